@@ -1,0 +1,179 @@
+#include "args/args.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "platform/dos_out.h"
+#include "platform/mem.h"
+
+namespace {
+
+bool is_option(const char* word)
+{
+    if (word[0] == '-')
+        return true;
+    // "/" starts an option unless the word goes on like a path.
+    return word[0] == '/' && std::strchr(word + 1, '/') == nullptr;
+}
+
+char* copy_text(const char* text, std::size_t bytes)
+{
+    auto* block = static_cast<char*>(plat_malloc(bytes));
+    if (block != nullptr)
+        std::memcpy(block, text, bytes);
+    return block;
+}
+
+// Grows a list by one entry; false (and the list as it was) on failure.
+bool grow(char*** list, int16_t count)
+{
+    void* grown = plat_realloc(*list, sizeof(char*) * (static_cast<std::size_t>(count) + 1));
+    if (grown == nullptr)
+        return false;
+    *list = static_cast<char**>(grown);
+    return true;
+}
+
+}  // namespace
+
+const char* args_basename(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '\\')
+            name = p + 1;
+    }
+    return name;
+}
+
+arg_set* args_parse(int16_t argc, const char* const* argv)
+{
+    auto* set = static_cast<arg_set*>(plat_malloc(sizeof(arg_set)));
+    if (set == nullptr)
+        return nullptr;
+    set->param_count = 0;
+    set->option_count = 0;
+    set->params = nullptr;
+    set->options = nullptr;
+    set->progname = nullptr;
+
+    const char* base = argc >= 1 && argv[0] != nullptr ? args_basename(argv[0]) : "";
+    set->progname = copy_text(base, std::strlen(base) + 1);
+    if (set->progname == nullptr) {
+        args_release(set);
+        return nullptr;
+    }
+
+    for (int16_t i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        std::size_t len = std::strlen(word);
+        bool option = is_option(word);
+        char*** list = option ? &set->options : &set->params;
+        int16_t* count = option ? &set->option_count : &set->param_count;
+        // An option's copy leaves out its first character and keeps the NUL.
+        char* copy = nullptr;
+        if (grow(list, *count))
+            copy = option ? copy_text(word + 1, len) : copy_text(word, len + 1);
+        if (copy == nullptr) {
+            args_release(set);
+            return nullptr;
+        }
+        (*list)[(*count)++] = copy;
+    }
+    return set;
+}
+
+void args_release(arg_set* set)
+{
+    for (int16_t i = 0; i < set->option_count; ++i)
+        plat_free(set->options[i]);
+    for (int16_t i = 0; i < set->param_count; ++i)
+        plat_free(set->params[i]);
+    if (set->options != nullptr)
+        plat_free(set->options);
+    if (set->params != nullptr)
+        plat_free(set->params);
+    if (set->progname != nullptr)
+        plat_free(set->progname);
+    plat_free(set);
+}
+
+void args_free(arg_set* set) { args_release(set); }
+
+const char* args_progname(arg_set* set) { return set->progname; }
+
+int16_t args_progname_len(arg_set* set)
+{
+    return static_cast<int16_t>(std::strlen(set->progname));
+}
+
+int16_t args_count(arg_set* set) { return set->param_count; }
+
+const char* args_param(arg_set* set, int16_t n)
+{
+    if (n < 1 || n > set->param_count)
+        return nullptr;
+    return set->params[n - 1];
+}
+
+int16_t args_param_len(arg_set* set, int16_t n)
+{
+    const char* p = args_param(set, n);
+    return p == nullptr ? 0 : static_cast<int16_t>(std::strlen(p));
+}
+
+int16_t args_find_sep(const char* text)
+{
+    for (int16_t i = 0; text[i] != '\0'; ++i) {
+        if (text[i] == ':' || text[i] == '=')
+            return i;
+    }
+    return -1;
+}
+
+int16_t args_option_index(arg_set* set, const char* name)
+{
+    for (int16_t i = 0; i < set->option_count; ++i) {
+        const char* text = set->options[i];
+        int16_t sep = args_find_sep(text);
+        if (sep < 0) {
+            if (std::strcmp(name, text) == 0)
+                return i;
+        } else if (std::strncmp(name, text, static_cast<std::size_t>(sep)) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int16_t args_has_option(arg_set* set, const char* name)
+{
+    return args_option_index(set, name) >= 0 ? 1 : 0;
+}
+
+const char* args_option_value(arg_set* set, const char* name)
+{
+    int16_t i = args_option_index(set, name);
+    if (i < 0)
+        return nullptr;
+    int16_t sep = args_find_sep(set->options[i]);
+    return sep < 0 ? nullptr : set->options[i] + sep + 1;
+}
+
+int16_t args_option_value_len(arg_set* set, const char* name)
+{
+    const char* value = args_option_value(set, name);
+    return value == nullptr ? 0 : static_cast<int16_t>(std::strlen(value));
+}
+
+void args_dump(arg_set* set)
+{
+    plat_puts(PLAT_STDOUT, "--- Program ---\n");
+    plat_printf(PLAT_STDOUT, "    %s\n", set->progname);
+    plat_puts(PLAT_STDOUT, "--- Option  ---\n");
+    for (int16_t i = 0; i < set->option_count; ++i)
+        plat_printf(PLAT_STDOUT, "%2d: %s\n", i + 1, set->options[i]);
+    plat_puts(PLAT_STDOUT, "--- Param   ---\n");
+    for (int16_t i = 0; i < set->param_count; ++i)
+        plat_printf(PLAT_STDOUT, "%2d: %s\n", i + 1, set->params[i]);
+}

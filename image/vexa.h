@@ -1,0 +1,48 @@
+// The vexa image: a small picture of 2-bit pixels, packed four to a byte with
+// the leftmost pixel in bits 0-1, whose byte count alone gives its size.
+#pragma once
+
+#include <cstdint>
+
+constexpr int16_t VEXA_MAX_BYTES = 576;
+
+struct vexa_image {
+    uint8_t pixels[VEXA_MAX_BYTES];  // the first `size` bytes are the image
+    int32_t size;                    // pixel bytes held; -1 after a failed read
+    int16_t height;                  // rows
+    int16_t width;                   // pixels per row, a multiple of 4
+    int16_t reverse_f;               // nonzero: level l is shown as 3 - l
+};
+
+struct vexa_size_row {
+    int32_t size;
+    int16_t height;
+    int16_t width;
+};
+
+constexpr int16_t VEXA_SIZE_ROWS = 3;
+extern const vexa_size_row vexa_size_table[VEXA_SIZE_ROWS];
+
+// The characters of levels 0 to 3 in a text picture.
+extern const char vexa_level_chars[5];
+
+// Results are 1 for success and 0 for failure.
+vexa_image* vexa_new();
+void vexa_free(vexa_image* img);
+
+int16_t vexa_load(vexa_image* img, const char* name);
+int16_t vexa_save(vexa_image* img, const char* name);
+int16_t vexa_load_text(vexa_image* img, const char* name);
+void vexa_print_text(vexa_image* img);
+
+void vexa_set_reverse(vexa_image* img);
+void vexa_clear_reverse(vexa_image* img);
+int16_t vexa_height(vexa_image* img);
+int16_t vexa_width(vexa_image* img);
+void vexa_info(vexa_image* img);
+
+int16_t vexa_lookup_size(vexa_image* img);
+int16_t vexa_char_level(char c);
+
+// Draws the picture with its top-left pixel at (x, y), pixel by pixel.
+void vexa_draw(vexa_image* img, int16_t x, int16_t y);

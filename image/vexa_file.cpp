@@ -1,0 +1,47 @@
+// Vexa image files: the packed pixel bytes, nothing else, moved in one read
+// or one write.
+#include "image/vexa.h"
+#include "platform/dos_out.h"
+#include "platform/file_io.h"
+
+int16_t vexa_load(vexa_image* img, const char* name)
+{
+    int fd = plat_open_read(name);
+    if (fd < 0) {
+        plat_printf(PLAT_STDERR, "cannot open %s\n", name);
+        return 0;
+    }
+    int32_t length = plat_file_length(fd);
+    img->size = length;
+    // A file with no length to report (a pipe) is asked for the most an
+    // image can hold; the count read decides.
+    int32_t want = (length < 0 || length > VEXA_MAX_BYTES) ? VEXA_MAX_BYTES : length;
+    img->size = plat_read(fd, img->pixels, want);
+    plat_close(fd);
+    return vexa_lookup_size(img);
+}
+
+int16_t vexa_save(vexa_image* img, const char* name)
+{
+    int fd = plat_open_create(name);
+    if (fd < 0) {
+        plat_printf(PLAT_STDERR, "cannot open %s\n", name);
+        return 0;
+    }
+    // A negative size (left by a failed read) writes nothing and fails; a
+    // size past the record is never written beyond its pixel bytes.
+    int32_t want = img->size;
+    int32_t written = -1;
+    if (want >= 0) {
+        if (want > VEXA_MAX_BYTES)
+            want = VEXA_MAX_BYTES;
+        written = want == 0 ? 0 : plat_write(fd, img->pixels, want);
+    }
+    if (written != img->size) {
+        plat_printf(PLAT_STDERR, "write error %s\n", name);
+        plat_close(fd);
+        return 0;
+    }
+    plat_close(fd);
+    return 1;
+}

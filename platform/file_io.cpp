@@ -1,0 +1,81 @@
+#include "platform/file_io.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int plat_open_read(const char* name)
+{
+    int fd;
+    do
+        fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+int plat_open_create(const char* name)
+{
+    int fd;
+    do
+        fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd < 0 ? -1 : fd;
+}
+
+int32_t plat_file_length(int handle)
+{
+    struct stat st;
+    if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    if (st.st_size > INT32_MAX)
+        return INT32_MAX;
+    return static_cast<int32_t>(st.st_size);
+}
+
+int32_t plat_read(int handle, void* buf, int32_t n)
+{
+    auto* p = static_cast<char*>(buf);
+    int32_t done = 0;
+    while (done < n) {
+        ssize_t r = ::read(handle, p + done, static_cast<size_t>(n - done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        done += static_cast<int32_t>(r);
+    }
+    return done;
+}
+
+int32_t plat_write(int handle, const void* buf, int32_t n)
+{
+    const auto* p = static_cast<const char*>(buf);
+    int32_t done = 0;
+    while (done < n) {
+        ssize_t w = ::write(handle, p + done, static_cast<size_t>(n - done));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (w == 0)
+            break;
+        done += static_cast<int32_t>(w);
+    }
+    return done;
+}
+
+void plat_close(int handle) { ::close(handle); }

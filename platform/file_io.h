@@ -1,0 +1,26 @@
+// Raw file handles: the bytes of a file exactly as stored, no translation.
+#pragma once
+
+#include <cstdint>
+
+// Opens an existing file for reading.  -1 when it cannot be opened; a
+// directory cannot be opened as a file.
+int plat_open_read(const char* name);
+
+// Opens a file for reading and writing, creating it as an ordinary writable
+// file when it is missing and emptying it when it exists.  -1 on failure.
+int plat_open_create(const char* name);
+
+// The length of an open file in bytes, at most INT32_MAX; -1 when the file
+// has no length to report (a pipe, a terminal, a device).
+int32_t plat_file_length(int handle);
+
+// Reads up to n bytes.  Short reads of pipes and devices are continued until
+// n bytes have arrived or the input has ended, so the count is the number of
+// bytes the file holds up to n.  -1 when the read fails.
+int32_t plat_read(int handle, void* buf, int32_t n);
+
+// Writes n bytes; the count written, or -1 when the write fails.
+int32_t plat_write(int handle, const void* buf, int32_t n);
+
+void plat_close(int handle);

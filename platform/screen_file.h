@@ -1,0 +1,30 @@
+// The host screen: the machine's 64 KB screen memory window, kept in a
+// 65,536-byte file that is mapped into every process that draws into it or
+// shows it, so that a picture stays after the program that drew it has ended.
+//
+// The file is $VEXA_SCREEN when that is set, else
+// $XDG_STATE_HOME/vexa/screen (XDG_STATE_HOME defaulting to ~/.local/state),
+// in a folder that only its user can write.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t PLAT_SCREEN_BYTES = 65536;
+
+struct plat_screen {
+    uint8_t* mem;   // PLAT_SCREEN_BYTES bytes, shared with every other mapping
+    int fd;
+};
+
+// The screen file's path, or null when neither VEXA_SCREEN nor a home folder
+// is known.  The string stays valid until the next call.
+const char* plat_screen_path();
+
+// Maps the screen.  A missing file is created as 65,536 zero bytes (and its
+// folder with it); an existing file that is not a regular file of exactly
+// 65,536 bytes is refused and left as it is.  With writable 0 the mapping is
+// read-only and a missing file is not created.  On failure a message goes to
+// standard error and the result is 0.
+int16_t plat_screen_open(plat_screen* s, int16_t writable);
+
+void plat_screen_close(plat_screen* s);

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "args/args.h"
+#include "support/alloc_counter.h"
+#include "support/capture.h"
+#include "platform/dos_out.h"
+
+namespace {
+
+// Builds a set from words, argv[0] first.
+struct parsed {
+    explicit parsed(std::vector<std::string> words) : words_(std::move(words))
+    {
+        for (const std::string& w : words_)
+            argv_.push_back(w.c_str());
+        set = args_parse(static_cast<int16_t>(argv_.size()), argv_.data());
+    }
+    ~parsed()
+    {
+        if (set != nullptr)
+            args_free(set);
+    }
+    std::vector<std::string> words_;
+    std::vector<const char*> argv_;
+    arg_set* set = nullptr;
+};
+
+TEST(ArgsParse, NoArgumentsGivesEmptyListsAndNoArrays)
+{
+    parsed p({"C:\\BIN\\PROG.EXE"});
+    ASSERT_NE(p.set, nullptr);
+    EXPECT_EQ(p.set->param_count, 0);
+    EXPECT_EQ(p.set->option_count, 0);
+    EXPECT_EQ(p.set->params, nullptr);
+    EXPECT_EQ(p.set->options, nullptr);
+    EXPECT_EQ(args_count(p.set), 0);
+    EXPECT_EQ(args_param(p.set, 1), nullptr);
+    EXPECT_EQ(args_param_len(p.set, 1), 0);
+    EXPECT_EQ(args_has_option(p.set, "r"), 0);
+    EXPECT_EQ(args_has_option(p.set, ""), 0);
+    EXPECT_EQ(args_option_value(p.set, "r"), nullptr);
+}
+
+TEST(ArgsParse, ProgramNameIsTheTextAfterTheLastBackslash)
+{
+    struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"C:\\BIN\\PROG.EXE", "PROG.EXE"},
+        {"A:PROG.EXE", "A:PROG.EXE"},
+        {"", ""},
+        {"C:\\BIN\\", ""},
+        {"./build/vexadump", "./build/vexadump"},
+        {"x\\y/z", "y/z"},
+    };
+    for (const auto& c : cases) {
+        parsed p({c.path});
+        ASSERT_NE(p.set, nullptr);
+        EXPECT_STREQ(args_progname(p.set), c.name) << c.path;
+        EXPECT_EQ(args_progname_len(p.set), static_cast<int16_t>(std::string(c.name).size()));
+    }
+}
+
+TEST(ArgsParse, SortsWordsIntoOptionsAndParametersInOrder)
+{
+    parsed p({"prog", "a", "-r", "b", "/x", "--r", "-10", "-", "/", ""});
+    ASSERT_NE(p.set, nullptr);
+    ASSERT_EQ(args_count(p.set), 3);
+    EXPECT_STREQ(args_param(p.set, 1), "a");
+    EXPECT_STREQ(args_param(p.set, 2), "b");
+    EXPECT_STREQ(args_param(p.set, 3), "");
+    EXPECT_EQ(args_param(p.set, 4), nullptr);
+    EXPECT_EQ(args_param_len(p.set, 1), 1);
+    EXPECT_EQ(args_param_len(p.set, 4), 0);
+    ASSERT_EQ(p.set->option_count, 6);
+    const char* expected[] = {"r", "x", "-r", "10", "", ""};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_STREQ(p.set->options[i], expected[i]) << i;
+}
+
+TEST(ArgsParse, SlashStartsAnOptionOnlyWhenNoFurtherSlashFollows)
+{
+    parsed p({"prog", "/home/me/face.vxa", "/r", "/:x", "/", "//", "-a/b", "rel/path"});
+    ASSERT_NE(p.set, nullptr);
+    ASSERT_EQ(args_count(p.set), 3);
+    EXPECT_STREQ(args_param(p.set, 1), "/home/me/face.vxa");
+    EXPECT_STREQ(args_param(p.set, 2), "//");
+    EXPECT_STREQ(args_param(p.set, 3), "rel/path");
+    ASSERT_EQ(p.set->option_count, 4);
+    EXPECT_STREQ(p.set->options[0], "r");
+    EXPECT_STREQ(p.set->options[1], ":x");
+    EXPECT_STREQ(p.set->options[2], "");
+    EXPECT_STREQ(p.set->options[3], "a/b");
+}
+
+TEST(ArgsLookup, OptionMatchingAndValues)
+{
+    struct {
+        std::vector<std::string> options;
+        const char* name;
+        int has;
+        const char* value;  // null: no value
+    } cases[] = {
+        {{"-r"}, "r", 1, nullptr},
+        {{"/r"}, "r", 1, nullptr},
+        {{"-r"}, "R", 0, nullptr},
+        {{"--r"}, "r", 0, nullptr},
+        {{"--r"}, "-r", 1, nullptr},
+        {{"-r=5"}, "r", 1, "5"},
+        {{"-r:a=b"}, "r", 1, "a=b"},
+        {{"-r="}, "r", 1, ""},
+        {{"-r=5"}, "rx", 1, "5"},
+        {{"-rx"}, "r", 0, nullptr},
+        {{"-rx=5"}, "r", 0, nullptr},
+        {{"-r"}, "rx", 0, nullptr},
+        {{"-"}, "", 1, nullptr},
+        {{"-"}, "r", 0, nullptr},
+        {{"-=5"}, "anything", 1, "5"},
+        {{"/:x"}, "r", 1, "x"},
+        {{"-r=1", "-r=2"}, "r", 1, "1"},
+        {{"-q", "-=7"}, "q", 1, nullptr},
+        {{"-q", "-=7"}, "z", 1, "7"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = {"prog"};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        parsed p(words);
+        ASSERT_NE(p.set, nullptr);
+        std::string label = c.options[0] + " / " + c.name;
+        EXPECT_EQ(args_has_option(p.set, c.name), c.has) << label;
+        const char* v = args_option_value(p.set, c.name);
+        if (c.value == nullptr) {
+            EXPECT_EQ(v, nullptr) << label;
+            EXPECT_EQ(args_option_value_len(p.set, c.name), 0) << label;
+        } else {
+            ASSERT_NE(v, nullptr) << label;
+            EXPECT_STREQ(v, c.value) << label;
+            EXPECT_EQ(args_option_value_len(p.set, c.name), static_cast<int16_t>(std::string(c.value).size()))
+                << label;
+        }
+    }
+}
+
+TEST(ArgsLookup, ValuePointsIntoTheStoredOption)
+{
+    parsed p({"prog", "-r=5"});
+    EXPECT_EQ(args_option_value(p.set, "r"), p.set->options[0] + 2);
+    EXPECT_EQ(args_option_index(p.set, "r"), 0);
+    EXPECT_EQ(args_option_index(p.set, "q"), -1);
+}
+
+TEST(ArgsFindSep, FirstColonOrEquals)
+{
+    EXPECT_EQ(args_find_sep("r"), -1);
+    EXPECT_EQ(args_find_sep(""), -1);
+    EXPECT_EQ(args_find_sep("r=5"), 1);
+    EXPECT_EQ(args_find_sep("ab:c=d"), 2);
+    EXPECT_EQ(args_find_sep("ab=c:d"), 2);
+    EXPECT_EQ(args_find_sep("=x"), 0);
+}
+
+TEST(ArgsDump, ListsProgramOptionsAndParametersWithDosLineEnds)
+{
+    stream_capture out(PLAT_STDOUT);
+    {
+        parsed p({"C:\\BIN\\PROG.EXE", "-r", "face", "10", "20"});
+        args_dump(p.set);
+    }
+    EXPECT_EQ(out.text(),
+              "--- Program ---\r\n    PROG.EXE\r\n--- Option  ---\r\n 1: r\r\n--- Param   ---\r\n"
+              " 1: face\r\n 2: 10\r\n 3: 20\r\n");
+}
+
+TEST(ArgsDump, EmptySetPrintsHeadingsAndNameOnly)
+{
+    stream_capture out(PLAT_STDOUT);
+    {
+        parsed p({"PROG"});
+        args_dump(p.set);
+    }
+    EXPECT_EQ(out.text(), "--- Program ---\r\n    PROG\r\n--- Option  ---\r\n--- Param   ---\r\n");
+}
+
+TEST(ArgsMemory, BlocksAreExactlySizedAndAllReleased)
+{
+    alloc_counter counter;
+    std::vector<const char*> argv = {"C:\\X\\P.EXE", "-r=5", "abc", "/q", "de"};
+    arg_set* set = args_parse(static_cast<int16_t>(argv.size()), argv.data());
+    ASSERT_NE(set, nullptr);
+    // record + name + 4 copies + 2 arrays, each array grown once per entry
+    EXPECT_EQ(counter.live(), 8);
+    EXPECT_EQ(counter.requests(), 2 + 4 * 2);
+    args_free(set);
+    EXPECT_EQ(counter.live(), 0);
+}
+
+TEST(ArgsMemory, EveryFailedAllocationReturnsNullAndLeavesNothing)
+{
+    std::vector<const char*> argv = {"C:\\X\\P.EXE", "-r=5", "abc", "/q", "de", "-"};
+    int total;
+    {
+        alloc_counter counter;
+        arg_set* set = args_parse(static_cast<int16_t>(argv.size()), argv.data());
+        ASSERT_NE(set, nullptr);
+        total = counter.requests();
+        args_free(set);
+    }
+    ASSERT_EQ(total, 12);
+    for (int fail = 1; fail <= total; ++fail) {
+        alloc_counter counter(fail);
+        arg_set* set = args_parse(static_cast<int16_t>(argv.size()), argv.data());
+        EXPECT_EQ(set, nullptr) << "failing request " << fail;
+        EXPECT_EQ(counter.live(), 0) << "failing request " << fail;
+    }
+}
+
+}  // namespace
