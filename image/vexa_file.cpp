@@ -37,7 +37,7 @@ int16_t vexa_save(vexa_image* img, const char* name)
             want = VEXA_MAX_BYTES;
         written = want == 0 ? 0 : plat_write(fd, img->pixels, want);
     }
-    if (written != img->size) {
+    if (img->size < 0 || written != img->size) {
         plat_printf(PLAT_STDERR, "write error %s\n", name);
         plat_close(fd);
         return 0;

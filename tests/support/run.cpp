@@ -12,17 +12,13 @@ extern char** environ;
 std::string program_path(const std::string& name)
 {
     const char* dir = std::getenv("VEXA_BIN_DIR");
-    if (dir == nullptr)
-        throw std::runtime_error("VEXA_BIN_DIR is not set");
-    return std::string(dir) + "/" + name;
+    return std::string(dir != nullptr ? dir : VEXA_BUILT_BIN_DIR) + "/" + name;
 }
 
 std::string samples_dir()
 {
     const char* dir = std::getenv("VEXA_SAMPLES");
-    if (dir == nullptr)
-        throw std::runtime_error("VEXA_SAMPLES is not set");
-    return dir;
+    return dir != nullptr ? dir : VEXA_SOURCE_SAMPLES;
 }
 
 run_result run_program(const std::string& path, const std::vector<std::string>& argv,

@@ -12,10 +12,10 @@ struct run_result {
     std::string err;
 };
 
-// The path of a built program (from VEXA_BIN_DIR).
+// The path of a built program (in VEXA_BIN_DIR when that is set).
 std::string program_path(const std::string& name);
 
-// A folder of the bundled samples (from VEXA_SAMPLES).
+// The folder of the bundled samples (VEXA_SAMPLES when that is set).
 std::string samples_dir();
 
 run_result run_program(const std::string& path, const std::vector<std::string>& argv,

@@ -1,0 +1,40 @@
+// Shared helpers for the image module's tests.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "image/vexa.h"
+
+// A record that frees itself.
+struct image_holder {
+    image_holder() : img(vexa_new()) {}
+    ~image_holder() { vexa_free(img); }
+    image_holder(const image_holder&) = delete;
+    image_holder& operator=(const image_holder&) = delete;
+    vexa_image* operator->() const { return img; }
+    vexa_image* img;
+};
+
+inline std::string random_bytes(std::size_t n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (char& c : s)
+        c = static_cast<char>(gen() & 0xFF);
+    return s;
+}
+
+inline std::string pixel_bytes(const vexa_image* img)
+{
+    return std::string(reinterpret_cast<const char*>(img->pixels), static_cast<std::size_t>(img->size));
+}
+
+// Every level l replaced by 3 - l.
+inline std::string reversed(std::string bytes)
+{
+    for (char& c : bytes)
+        c = static_cast<char>(c ^ 0xFF);
+    return bytes;
+}

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "image/vexa.h"
+#include "image_fixture.h"
+#include "platform/dos_out.h"
+#include "support/capture.h"
+#include "support/tempdir.h"
+
+namespace {
+
+TEST(VexaLoad, LengthSelectsTheDimensions)
+{
+    struct {
+        std::size_t length;
+        int16_t result;
+        int32_t size;
+        int16_t height, width;
+    } cases[] = {
+        {576, 1, 576, 48, 48}, {256, 1, 256, 32, 32}, {384, 1, 384, 24, 64},
+        {577, 1, 576, 48, 48}, {5000, 1, 576, 48, 48}, {0, 0, 0, 0, 0},
+        {300, 0, 300, 0, 0},   {575, 0, 575, 0, 0},   {255, 0, 255, 0, 0},
+    };
+    temp_dir dir;
+    for (const auto& c : cases) {
+        std::string bytes = random_bytes(c.length, static_cast<unsigned>(c.length));
+        std::string path = dir.file("img.vxa");
+        write_file(path, bytes);
+        stream_capture err(PLAT_STDERR);
+        image_holder img;
+        EXPECT_EQ(vexa_load(img.img, path.c_str()), c.result) << c.length;
+        EXPECT_EQ(img->size, c.size) << c.length;
+        EXPECT_EQ(img->height, c.height) << c.length;
+        EXPECT_EQ(img->width, c.width) << c.length;
+        EXPECT_EQ(pixel_bytes(img.img), bytes.substr(0, static_cast<std::size_t>(c.size))) << c.length;
+        EXPECT_EQ(err.text(), "") << c.length;
+    }
+}
+
+TEST(VexaLoad, MissingFileIsReportedAndLeavesTheRecordAlone)
+{
+    temp_dir dir;
+    std::string ok = dir.file("ok.vxa");
+    write_file(ok, random_bytes(256, 1));
+    image_holder img;
+    ASSERT_EQ(vexa_load(img.img, ok.c_str()), 1);
+
+    stream_capture err(PLAT_STDERR);
+    std::string missing = dir.file("missing.vxa");
+    EXPECT_EQ(vexa_load(img.img, missing.c_str()), 0);
+    EXPECT_EQ(err.text(), "cannot open " + missing + "\r\n");
+    EXPECT_EQ(img->size, 256);
+    EXPECT_EQ(img->height, 32);
+
+    // A directory is no image file either.
+    EXPECT_EQ(vexa_load(img.img, dir.path().c_str()), 0);
+    EXPECT_EQ(img->size, 256);
+}
+
+TEST(VexaLoad, AFailedLoadKeepsTheEarlierDimensions)
+{
+    temp_dir dir;
+    write_file(dir.file("a.vxa"), random_bytes(384, 2));
+    write_file(dir.file("b.vxa"), random_bytes(100, 3));
+    image_holder img;
+    ASSERT_EQ(vexa_load(img.img, dir.file("a.vxa").c_str()), 1);
+    EXPECT_EQ(vexa_load(img.img, dir.file("b.vxa").c_str()), 0);
+    EXPECT_EQ(img->size, 100);
+    EXPECT_EQ(img->height, 24);
+    EXPECT_EQ(img->width, 64);
+}
+
+TEST(VexaSave, WritesExactlySizeBytesRaw)
+{
+    temp_dir dir;
+    // CR, LF and Ctrl-Z are pixel bytes like any other.
+    std::string bytes = random_bytes(576, 4);
+    bytes[0] = '\r';
+    bytes[1] = '\n';
+    bytes[2] = 0x1A;
+    bytes[3] = '\0';
+    write_file(dir.file("in.vxa"), bytes);
+    image_holder img;
+    ASSERT_EQ(vexa_load(img.img, dir.file("in.vxa").c_str()), 1);
+    std::string out = dir.file("out.vxa");
+    write_file(out, std::string(1000, 'x'));  // replaced, not overwritten in place
+    ASSERT_EQ(vexa_save(img.img, out.c_str()), 1);
+    EXPECT_EQ(read_file(out), bytes);
+
+    img->size = 100;
+    ASSERT_EQ(vexa_save(img.img, out.c_str()), 1);
+    EXPECT_EQ(read_file(out), bytes.substr(0, 100));
+}
+
+TEST(VexaSave, NewRecordLeavesAnEmptyFile)
+{
+    temp_dir dir;
+    std::string out = dir.file("empty.vxa");
+    write_file(out, "old contents");
+    image_holder img;
+    EXPECT_EQ(vexa_save(img.img, out.c_str()), 1);
+    EXPECT_EQ(read_file(out), "");
+    std::string fresh = dir.file("fresh.vxa");
+    EXPECT_EQ(vexa_save(img.img, fresh.c_str()), 1);
+    EXPECT_TRUE(file_exists(fresh));
+    struct stat st;
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+TEST(VexaSave, FailuresAreReported)
+{
+    temp_dir dir;
+    image_holder img;
+    img->size = 10;
+    {
+        stream_capture err(PLAT_STDERR);
+        EXPECT_EQ(vexa_save(img.img, dir.path().c_str()), 0);
+        EXPECT_EQ(err.text(), "cannot open " + dir.path() + "\r\n");
+    }
+    {
+        stream_capture err(PLAT_STDERR);
+        EXPECT_EQ(vexa_save(img.img, "/dev/full"), 0);
+        EXPECT_EQ(err.text(), "write error /dev/full\r\n");
+    }
+    {
+        // Only a failed read leaves a negative size; nothing is written for it.
+        img->size = -1;
+        std::string out = dir.file("neg.vxa");
+        stream_capture err(PLAT_STDERR);
+        EXPECT_EQ(vexa_save(img.img, out.c_str()), 0);
+        EXPECT_EQ(err.text(), "write error " + out + "\r\n");
+        EXPECT_EQ(read_file(out), "");
+    }
+    {
+        // A size beyond the record never writes past its pixel bytes.
+        img->size = 1000;
+        std::string out = dir.file("big.vxa");
+        stream_capture err(PLAT_STDERR);
+        EXPECT_EQ(vexa_save(img.img, out.c_str()), 0);
+        EXPECT_EQ(read_file(out).size(), 576u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "image/vexa.h"
+#include "image_fixture.h"
+#include "platform/dos_out.h"
+#include "support/capture.h"
+#include "support/tempdir.h"
+
+namespace {
+
+std::string repeat(const std::string& s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
+struct text_case {
+    const char* what;
+    std::string text;
+    std::string packed;
+};
+
+TEST(VexaLoadText, PacksLinesByTheGroupRule)
+{
+    const std::string ff4 = "%%%%";
+    text_case cases[] = {
+        {"levels 3 0 1 2", "% ./\n", "\x93"},
+        {"letters are level 0", "abcd\n", std::string(1, '\0')},
+        {"six characters", "%%%%%%\n", "\xFF\x0F"},
+        {"one character and its newline", "%\n", "\x03"},
+        {"two characters", "%%\n", "\x0F"},
+        {"three characters", "%%%\n", "\x3F"},
+        {"CR LF line ends", "% ./\r\n%%%%\r\n", "\x93\xFF"},
+        {"CR inside a line is dropped", "% \r./\n", "\x93"},
+        {"Ctrl-Z ends the input", "%%%%\n%%\x1A%%%%\n", "\xFF\x0F"},
+        {"Ctrl-Z at the start", "\x1A%%%%\n", ""},
+        {"last line of five without a line end", "%%%%%", "\xFF"},
+        {"last line of three without a line end", "%%%", "\x3F"},
+        {"last line of two without a line end", "%%", "\x0F"},
+        {"last line of one without a line end", "%", ""},
+        {"empty lines pack nothing", "\n%%%%\n\n\r\n%%%%\n", "\xFF\xFF"},
+        {"a NUL at the start of a line", std::string("\0%%%%\n", 6), ""},
+        {"a NUL ends the line's text", std::string("%%\0%%%%\n", 8), "\x0F"},
+        {"the byte after the NUL is level 0", "%%%%%%%%\n%\n", "\xFF\xFF\x03"},
+        {"a long line is read in pieces of 127", repeat("%", 130) + "\n",
+         repeat("\xFF", 31) + "\x3F" + "\x3F"},
+        {"exactly 127 characters and a newline", repeat("%", 127) + "\n", repeat("\xFF", 31) + "\x3F"},
+    };
+    temp_dir dir;
+    for (const text_case& c : cases) {
+        std::string path = dir.file("pic.txt");
+        write_file(path, c.text);
+        stream_capture err(PLAT_STDERR);
+        image_holder img;
+        EXPECT_EQ(vexa_load_text(img.img, path.c_str()), 0) << c.what;
+        EXPECT_EQ(pixel_bytes(img.img), c.packed) << c.what;
+        EXPECT_EQ(err.text(), "") << c.what;
+        EXPECT_EQ(img->height, 0) << c.what;
+    }
+}
+
+TEST(VexaLoadText, ByteCountSelectsTheDimensions)
+{
+    struct {
+        const char* what;
+        std::string text;
+        int16_t result;
+        int32_t size;
+        int16_t height, width;
+    } cases[] = {
+        {"48 lines of 48", repeat(repeat("%", 48) + "\n", 48), 1, 576, 48, 48},
+        {"64 lines of 16", repeat(repeat(".", 16) + "\n", 64), 1, 256, 32, 32},
+        {"24 lines of 64", repeat(repeat("/", 64) + "\r\n", 24), 1, 384, 24, 64},
+        {"more than 576 bytes stops at 576", repeat(repeat("%", 48) + "\n", 60), 1, 576, 48, 48},
+        {"ten lines of 48", repeat(repeat("%", 48) + "\n", 10), 0, 120, 0, 0},
+        {"empty file", "", 0, 0, 0, 0},
+    };
+    temp_dir dir;
+    for (const auto& c : cases) {
+        std::string path = dir.file("pic.txt");
+        write_file(path, c.text);
+        image_holder img;
+        EXPECT_EQ(vexa_load_text(img.img, path.c_str()), c.result) << c.what;
+        EXPECT_EQ(img->size, c.size) << c.what;
+        EXPECT_EQ(img->height, c.height) << c.what;
+        EXPECT_EQ(img->width, c.width) << c.what;
+    }
+}
+
+TEST(VexaLoadText, MissingFileIsReported)
+{
+    temp_dir dir;
+    std::string path = dir.file("nope.txt");
+    stream_capture err(PLAT_STDERR);
+    image_holder img;
+    EXPECT_EQ(vexa_load_text(img.img, path.c_str()), 0);
+    EXPECT_EQ(err.text(), "cannot open " + path + "\r\n");
+    EXPECT_EQ(img->size, 0);
+}
+
+TEST(VexaLoadText, NeverPacksPastTheRecordWhateverItsSize)
+{
+    temp_dir dir;
+    std::string path = dir.file("pic.txt");
+    write_file(path, repeat(repeat("%", 48) + "\n", 48));
+    image_holder img;
+    img->size = 570;
+    EXPECT_EQ(vexa_load_text(img.img, path.c_str()), 1);
+    EXPECT_EQ(img->size, 576);
+    img->size = 576;
+    EXPECT_EQ(vexa_load_text(img.img, path.c_str()), 1);
+    EXPECT_EQ(img->size, 576);
+}
+
+TEST(VexaPrintText, PrintsFourCharactersPerByteLowBitsFirst)
+{
+    image_holder img;
+    img->pixels[0] = 0x93;
+    img->size = 1;
+    img->height = 1;
+    img->width = 4;
+    {
+        stream_capture out(PLAT_STDOUT);
+        vexa_print_text(img.img);
+        EXPECT_EQ(out.text(), "% ./\r\n");
+    }
+    vexa_set_reverse(img.img);
+    {
+        stream_capture out(PLAT_STDOUT);
+        vexa_print_text(img.img);
+        EXPECT_EQ(out.text(), " %/.\r\n");
+    }
+}
+
+TEST(VexaPrintText, NewRecordPrintsNothing)
+{
+    stream_capture out(PLAT_STDOUT);
+    image_holder img;
+    vexa_print_text(img.img);
+    EXPECT_EQ(out.text(), "");
+}
+
+// What is printed reads back as the same image, or with the reverse flag set
+// as the reversed image, for every size.
+TEST(VexaPrintText, PrintedPicturesReadBack)
+{
+    temp_dir dir;
+    for (std::size_t length : {576u, 256u, 384u}) {
+        for (int reverse = 0; reverse < 2; ++reverse) {
+            for (unsigned seed = 0; seed < 5; ++seed) {
+                std::string bytes = random_bytes(length, seed * 7 + static_cast<unsigned>(length));
+                write_file(dir.file("img.vxa"), bytes);
+                image_holder img;
+                ASSERT_EQ(vexa_load(img.img, dir.file("img.vxa").c_str()), 1);
+                if (reverse)
+                    vexa_set_reverse(img.img);
+                std::string text;
+                {
+                    stream_capture out(PLAT_STDOUT);
+                    vexa_print_text(img.img);
+                    text = out.text();
+                }
+                std::size_t lines = 0;
+                for (char c : text)
+                    lines += c == '\n';
+                EXPECT_EQ(lines, static_cast<std::size_t>(img->height));
+                EXPECT_EQ(text.size(), static_cast<std::size_t>(img->height) * (img->width + 2u));
+                write_file(dir.file("img.txt"), text);
+                image_holder back;
+                ASSERT_EQ(vexa_load_text(back.img, dir.file("img.txt").c_str()), 1);
+                EXPECT_EQ(back->height, img->height);
+                EXPECT_EQ(back->width, img->width);
+                EXPECT_EQ(pixel_bytes(back.img), reverse ? reversed(bytes) : bytes);
+            }
+        }
+    }
+}
+
+}  // namespace
