@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,10 @@ TEST(ArgsMemory, BlocksAreExactlySizedAndAllReleased)
     // record + name + 4 copies + 2 arrays, each array grown once per entry
     EXPECT_EQ(counter.live(), 8);
     EXPECT_EQ(counter.requests(), 2 + 4 * 2);
+    // "P.EXE"+NUL, "r=5"+NUL, "abc"+NUL, "q"+NUL, "de"+NUL, two arrays of two
+    std::vector<std::size_t> want = {6, 4, 4, 2, 3, 2 * sizeof(char*), 2 * sizeof(char*), sizeof(arg_set)};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(counter.live_sizes(), want);
     args_free(set);
     EXPECT_EQ(counter.live(), 0);
 }

@@ -1,7 +1,8 @@
 #include "support/alloc_counter.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <set>
+#include <map>
 
 #include "platform/mem.h"
 
@@ -10,7 +11,7 @@ namespace {
 struct state {
     int fail_at = 0;
     int requests = 0;
-    std::set<void*> blocks;
+    std::map<void*, std::size_t> blocks;
 };
 state* active = nullptr;
 
@@ -25,7 +26,7 @@ void* counted_malloc(std::size_t n)
     if (refuse())
         return nullptr;
     void* p = std::malloc(n == 0 ? 1 : n);
-    active->blocks.insert(p);
+    active->blocks[p] = n;
     return p;
 }
 
@@ -36,7 +37,7 @@ void* counted_realloc(void* old, std::size_t n)
     void* p = std::realloc(old, n == 0 ? 1 : n);
     if (old != nullptr)
         active->blocks.erase(old);
-    active->blocks.insert(p);
+    active->blocks[p] = n;
     return p;
 }
 
@@ -63,7 +64,7 @@ alloc_counter::alloc_counter(int fail_at)
 alloc_counter::~alloc_counter()
 {
     plat_set_allocator(nullptr);
-    for (void* p : active->blocks)
+    for (const auto& [p, n] : active->blocks)
         std::free(p);
     delete active;
     active = nullptr;
@@ -71,3 +72,12 @@ alloc_counter::~alloc_counter()
 
 int alloc_counter::requests() const { return active->requests; }
 int alloc_counter::live() const { return static_cast<int>(active->blocks.size()); }
+
+std::vector<std::size_t> alloc_counter::live_sizes() const
+{
+    std::vector<std::size_t> sizes;
+    for (const auto& [p, n] : active->blocks)
+        sizes.push_back(n);
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}

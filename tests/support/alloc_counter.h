@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 class alloc_counter {
 public:
@@ -14,4 +15,5 @@ public:
 
     int requests() const;   // allocation requests seen
     int live() const;       // blocks allocated and not yet released
+    std::vector<std::size_t> live_sizes() const;  // their sizes, smallest first
 };
