@@ -1,0 +1,68 @@
+// The argument set on arbitrary argument vectors: the input split at NUL
+// bytes into argv[0], argv[1], ...
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "args/args.h"
+#include "fuzz_io.h"
+#include "support/alloc_counter.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
+{
+    std::vector<std::string> words(1);
+    for (size_t i = 0; i < n && words.size() < 200; ++i) {
+        if (data[i] == 0)
+            words.emplace_back();
+        else
+            words.back() += static_cast<char>(data[i]);
+    }
+    std::vector<const char*> argv;
+    for (const std::string& w : words)
+        argv.push_back(w.c_str());
+
+    silent_streams quiet;
+    alloc_counter counter;
+    arg_set* set = args_parse(static_cast<int16_t>(argv.size()), argv.data());
+    FUZZ_CHECK(set != nullptr);
+
+    // Counts add up and every stored string is its argument.
+    FUZZ_CHECK(set->param_count + set->option_count == static_cast<int>(argv.size()) - 1);
+    int16_t p = 0, o = 0;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        bool option = !w.empty() && (w[0] == '-' || (w[0] == '/' && w.find('/', 1) == std::string::npos));
+        if (option) {
+            FUZZ_CHECK(std::strcmp(set->options[o++], w.c_str() + 1) == 0);
+        } else {
+            ++p;
+            FUZZ_CHECK(std::strcmp(args_param(set, p), w.c_str()) == 0);
+            FUZZ_CHECK(args_param_len(set, p) == static_cast<int16_t>(w.size()));
+        }
+    }
+    FUZZ_CHECK(args_param(set, static_cast<int16_t>(p + 1)) == nullptr);
+    const std::string& path = words[0];
+    size_t slash = path.rfind('\\');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    FUZZ_CHECK(base == args_progname(set));
+
+    // Every word, and a few fixed names, as a lookup: the value, when there
+    // is one, lies inside the option that matched.
+    std::vector<std::string> names = {"r", "", "x", "rx"};
+    for (size_t i = 1; i < words.size() && i < 20; ++i)
+        names.push_back(words[i]);
+    for (const std::string& name : names) {
+        int16_t idx = args_option_index(set, name.c_str());
+        FUZZ_CHECK(args_has_option(set, name.c_str()) == (idx >= 0 ? 1 : 0));
+        const char* v = args_option_value(set, name.c_str());
+        if (v != nullptr) {
+            const char* text = set->options[idx];
+            FUZZ_CHECK(v > text && v <= text + std::strlen(text));
+            FUZZ_CHECK(args_option_value_len(set, name.c_str()) == static_cast<int16_t>(std::strlen(v)));
+        }
+    }
+    args_dump(set);
+    args_free(set);
+    FUZZ_CHECK(counter.live() == 0);
+    return 0;
+}

@@ -1,0 +1,102 @@
+// The text picture reader on arbitrary bytes, against a model of its rules;
+// and every picture the printer writes reads back to the same bytes.
+#include <cstring>
+#include <string>
+
+#include "fuzz_io.h"
+#include "image/vexa.h"
+
+namespace {
+
+int level_of(uint8_t c)
+{
+    switch (c) {
+    case ' ': return 0;
+    case '.': return 1;
+    case '/': return 2;
+    case '%': return 3;
+    default: return 0;
+    }
+}
+
+// Packs the bytes as the reader must: CR dropped, Ctrl-Z ends, pieces of at
+// most 127 characters ending after a newline, groups while p + 1 < L with L
+// the length up to the first NUL, everything from the NUL on level 0.
+std::string model(const uint8_t* data, size_t n)
+{
+    std::string text;
+    for (size_t i = 0; i < n; ++i) {
+        if (data[i] == 0x1A)
+            break;
+        if (data[i] != '\r')
+            text += static_cast<char>(data[i]);
+    }
+    std::string packed;
+    size_t at = 0;
+    while (at < text.size() && packed.size() < 576) {
+        size_t taken = 0;
+        while (at + taken < text.size() && taken < 127) {
+            ++taken;
+            if (text[at + taken - 1] == '\n')
+                break;
+        }
+        std::string piece = text.substr(at, taken);
+        at += taken;
+        size_t len = std::strlen(piece.c_str());
+        for (size_t p = 0; p + 1 < len && packed.size() < 576; p += 4) {
+            int v = 0;
+            for (size_t k = 0; k < 4; ++k) {
+                size_t pos = p + k;
+                int level = pos < len ? level_of(static_cast<uint8_t>(piece[pos])) : 0;
+                v |= level << (2 * k);
+            }
+            packed += static_cast<char>(v);
+        }
+    }
+    return packed;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
+{
+    silent_streams quiet;
+    write_scratch(data, n);
+    vexa_image* img = vexa_new();
+    FUZZ_CHECK(img != nullptr);
+    int16_t result = vexa_load_text(img, scratch_path().c_str());
+    std::string want = model(data, n);
+    FUZZ_CHECK(img->size >= 0 && img->size <= VEXA_MAX_BYTES);
+    FUZZ_CHECK(static_cast<size_t>(img->size) == want.size());
+    FUZZ_CHECK(std::memcmp(img->pixels, want.data(), want.size()) == 0);
+    bool table_size = img->size == 576 || img->size == 256 || img->size == 384;
+    FUZZ_CHECK(result == (table_size ? 1 : 0));
+    FUZZ_CHECK(quiet.err.empty());
+
+    // The input's first bytes as an image of each size: printed and read back.
+    static const int32_t sizes[] = {576, 256, 384};
+    int32_t size = sizes[n % 3];
+    vexa_image* src = vexa_new();
+    FUZZ_CHECK(src != nullptr);
+    for (int32_t i = 0; i < size; ++i)
+        src->pixels[i] = i < static_cast<int32_t>(n) ? data[i] : static_cast<uint8_t>(i * 37);
+    src->size = size;
+    FUZZ_CHECK(vexa_lookup_size(src) == 1);
+    if (n > 0 && (data[0] & 1))
+        vexa_set_reverse(src);
+    vexa_print_text(src);
+    plat_flush(PLAT_STDOUT);
+    write_scratch(reinterpret_cast<const uint8_t*>(quiet.out.data()), quiet.out.size());
+    vexa_image* back = vexa_new();
+    FUZZ_CHECK(back != nullptr);
+    FUZZ_CHECK(vexa_load_text(back, scratch_path().c_str()) == 1);
+    FUZZ_CHECK(back->size == size && back->height == src->height && back->width == src->width);
+    for (int32_t i = 0; i < size; ++i) {
+        uint8_t expect = src->reverse_f ? static_cast<uint8_t>(src->pixels[i] ^ 0xFF) : src->pixels[i];
+        FUZZ_CHECK(back->pixels[i] == expect);
+    }
+    vexa_free(back);
+    vexa_free(src);
+    vexa_free(img);
+    return 0;
+}
