@@ -20,6 +20,8 @@ int16_t vexa_load_text(vexa_image* img, const char* name)
         img->size = 0;
     char line[LINE_BYTES];
     while (img->size < VEXA_MAX_BYTES) {
+        // A line of a newline alone packs nothing.
+        plat_text_skip_line_ends(in);
         if (plat_text_gets(in, line, LINE_BYTES) == 0)
             break;
         int32_t len = 0;

@@ -6,7 +6,7 @@
 #include "platform/file_io.h"
 
 namespace {
-constexpr int32_t CHUNK = 65536;
+constexpr int32_t CHUNK = 128 * 1024;
 constexpr char CTRL_Z = 0x1A;
 }  // namespace
 
@@ -88,6 +88,30 @@ int32_t plat_text_gets(plat_text_in* in, char* buf, int32_t n)
     if (n > 0)
         buf[taken] = '\0';
     return taken;
+}
+
+void plat_text_skip_line_ends(plat_text_in* in)
+{
+    constexpr uint64_t ALL_NEWLINES = 0x0A0A0A0A0A0A0A0Aull;
+    for (;;) {
+        if (in->pos == in->len && !refill(in))
+            return;
+        const char* p = in->buf + in->pos;
+        const char* end = in->buf + in->len;
+        // Eight newlines at a time while they last, then byte by byte.
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (word != ALL_NEWLINES)
+                break;
+            p += 8;
+        }
+        while (p < end && (*p == '\n' || *p == '\r'))
+            ++p;
+        in->pos = static_cast<int32_t>(p - in->buf);
+        if (p < end)
+            return;
+    }
 }
 
 void plat_text_close(plat_text_in* in)

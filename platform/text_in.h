@@ -16,4 +16,10 @@ plat_text_in* plat_text_open(const char* name);
 // of the input included; 0 means the input has ended.
 int32_t plat_text_gets(plat_text_in* in, char* buf, int32_t n);
 
+// Passes over line ends and carriage returns up to the next other byte (or
+// the end of the input).  Each such line end would be read as a line of a
+// newline alone, so a reader that takes nothing from such lines can skip
+// runs of them at once.
+void plat_text_skip_line_ends(plat_text_in* in);
+
 void plat_text_close(plat_text_in* in);
