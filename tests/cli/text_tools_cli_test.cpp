@@ -2,6 +2,7 @@
 // files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -79,6 +80,8 @@ TEST_F(TextTools, DumpUsageWithoutAParameter)
 
 TEST_F(TextTools, DumpUsesTheProgramNameAfterTheLastBackslashOnly)
 {
+    if (std::getenv("VEXA_RUN_WRAPPER") != nullptr)
+        GTEST_SKIP() << "a wrapper cannot start a program under a name that holds '/' or is empty";
     run_result r = run_program(program_path("vexadump"), {"/usr/local/bin/vexadump"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "usage: /usr/local/bin/vexadump [-r] vexa_file\r\n");

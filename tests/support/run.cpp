@@ -21,6 +21,37 @@ std::string samples_dir()
     return dir != nullptr ? dir : VEXA_SOURCE_SAMPLES;
 }
 
+namespace {
+
+// A wrapper starts the program by a file path, and that path becomes its
+// argv[0].  So that the program still sees the name the test gave it, the
+// path is a link of that name in a private folder (a name holding "/"
+// cannot be a link's name; the program's own path is used then).
+std::string wrapped_name(const std::string& path, const std::string& argv0)
+{
+    static std::string dir;
+    if (argv0.empty() || argv0.find('/') != std::string::npos)
+        return path;
+    if (dir.empty()) {
+        std::string templ = "/tmp/vexa-wrap-XXXXXX";
+        if (mkdtemp(templ.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        dir = templ;
+        std::atexit([] {
+            std::string cmd = "rm -rf '" + dir + "'";
+            if (std::system(cmd.c_str()) != 0) {
+            }
+        });
+    }
+    std::string link = dir + "/" + argv0;
+    unlink(link.c_str());
+    if (symlink(path.c_str(), link.c_str()) != 0)
+        throw std::runtime_error("symlink failed");
+    return link;
+}
+
+}  // namespace
+
 run_result run_program(const std::string& path, const std::vector<std::string>& argv,
                        const std::map<std::string, std::string>& env, const std::string& cwd)
 {
@@ -28,8 +59,30 @@ run_result run_program(const std::string& path, const std::vector<std::string>& 
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
         throw std::runtime_error("pipe failed");
 
+    // VEXA_RUN_WRAPPER (words split at blanks, such as a valgrind command
+    // line) runs the project's own programs under a checking tool.
+    std::vector<std::string> words;
+    std::string exec_path = path;
+    const char* wrapper = std::getenv("VEXA_RUN_WRAPPER");
+    std::string bin_dir = program_path("");
+    if (wrapper != nullptr && *wrapper != '\0' && path.compare(0, bin_dir.size(), bin_dir) == 0) {
+        std::string w = wrapper;
+        for (std::size_t at = 0; at < w.size();) {
+            std::size_t end = w.find(' ', at);
+            if (end == std::string::npos)
+                end = w.size();
+            if (end > at)
+                words.push_back(w.substr(at, end - at));
+            at = end + 1;
+        }
+        exec_path = words[0];
+        words.push_back(wrapped_name(path, argv[0]));
+        words.insert(words.end(), argv.begin() + 1, argv.end());
+    } else {
+        words = argv;
+    }
     std::vector<char*> args;
-    for (const std::string& a : argv)
+    for (const std::string& a : words)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
@@ -59,7 +112,7 @@ run_result run_program(const std::string& path, const std::vector<std::string>& 
         close(err_pipe[0]);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(127);
-        execve(path.c_str(), args.data(), envp.data());
+        execve(exec_path.c_str(), args.data(), envp.data());
         _exit(127);
     }
     close(out_pipe[1]);
