@@ -15,6 +15,29 @@ namespace {
 
 char path_buf[4096];
 
+enum class path_state { found, unknown, too_long };
+
+// Puts first + rest into path_buf; false when the two do not fit whole.
+bool put_path(const char* first, const char* rest)
+{
+    int n = std::snprintf(path_buf, sizeof path_buf, "%s%s", first, rest);
+    return n >= 0 && static_cast<size_t>(n) < sizeof path_buf;
+}
+
+path_state find_path()
+{
+    const char* env = std::getenv("VEXA_SCREEN");
+    if (env != nullptr && env[0] != '\0')
+        return put_path(env, "") ? path_state::found : path_state::too_long;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/')
+        return put_path(state, "/vexa/screen") ? path_state::found : path_state::too_long;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0')
+        return path_state::unknown;
+    return put_path(home, "/.local/state/vexa/screen") ? path_state::found : path_state::too_long;
+}
+
 // Creates every missing folder on the way to the file, private to the user.
 bool make_parent_dirs(const char* path)
 {
@@ -24,15 +47,45 @@ bool make_parent_dirs(const char* path)
         if (*p != '/')
             continue;
         *p = '\0';
-        if (::mkdir(dir, 0700) != 0 && errno != EEXIST)
-            return false;
+        if (::mkdir(dir, 0700) != 0) {
+            // A folder that is already there may also answer with another
+            // error (a read-only or foreign parent); it is fine as it is.
+            int err = errno;
+            struct stat st;
+            if (err != EEXIST && (::stat(dir, &st) != 0 || !S_ISDIR(st.st_mode))) {
+                errno = err;
+                return false;
+            }
+        }
         *p = '/';
     }
     return true;
 }
 
+// Writes the screen's 65,536 zero bytes.  Writing them, rather than only
+// setting the length, gives the file all its blocks now, so a later store
+// into the mapping never waits on a full disk.
+bool write_zeros(int fd)
+{
+    static const uint8_t zeros[4096] = {};
+    int32_t done = 0;
+    while (done < PLAT_SCREEN_BYTES) {
+        int32_t n = PLAT_SCREEN_BYTES - done;
+        if (n > static_cast<int32_t>(sizeof zeros))
+            n = static_cast<int32_t>(sizeof zeros);
+        ssize_t w = ::write(fd, zeros, static_cast<size_t>(n));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        done += static_cast<int32_t>(w);
+    }
+    return true;
+}
+
 // Puts a zero-filled screen file in place at once: built beside the target
-// and linked to its name, so that no other process ever sees it short.
+// and linked to its name, so that no other process ever sees it short.  On
+// failure errno tells why.
 bool create_screen_file(const char* path)
 {
     if (!make_parent_dirs(path))
@@ -42,45 +95,43 @@ bool create_screen_file(const char* path)
     int fd = ::mkstemp(tmp);
     if (fd < 0)
         return false;
-    bool ok = ::ftruncate(fd, PLAT_SCREEN_BYTES) == 0 && ::fchmod(fd, 0600) == 0;
+    bool ok = write_zeros(fd) && ::fchmod(fd, 0600) == 0;
+    int err = errno;
     ::close(fd);
-    if (ok && ::link(tmp, path) != 0 && errno != EEXIST)
+    // Another process may have put its own screen there meanwhile; that one
+    // stays.
+    if (ok && ::link(tmp, path) != 0 && errno != EEXIST) {
         ok = false;
+        err = errno;
+    }
     ::unlink(tmp);
+    errno = err;
     return ok;
 }
 
 }  // namespace
 
-const char* plat_screen_path()
-{
-    const char* env = std::getenv("VEXA_SCREEN");
-    if (env != nullptr && env[0] != '\0') {
-        std::snprintf(path_buf, sizeof path_buf, "%s", env);
-        return path_buf;
-    }
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/') {
-        std::snprintf(path_buf, sizeof path_buf, "%s/vexa/screen", state);
-        return path_buf;
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0')
-        return nullptr;
-    std::snprintf(path_buf, sizeof path_buf, "%s/.local/state/vexa/screen", home);
-    return path_buf;
-}
+const char* plat_screen_path() { return find_path() == path_state::found ? path_buf : nullptr; }
 
 int16_t plat_screen_open(plat_screen* s, int16_t writable)
 {
     s->mem = nullptr;
     s->fd = -1;
-    const char* path = plat_screen_path();
-    if (path == nullptr) {
+    switch (find_path()) {
+    case path_state::found:
+        break;
+    case path_state::unknown:
         plat_puts(PLAT_STDERR, "cannot find the screen: set VEXA_SCREEN or HOME\n");
         return 0;
+    case path_state::too_long:
+        plat_printf(PLAT_STDERR, "the screen's path is longer than %ld bytes\n",
+                    static_cast<long>(sizeof path_buf - 1));
+        return 0;
     }
-    int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    const char* path = path_buf;
+    // Non-blocking, so that a pipe or device at the path is refused below
+    // instead of keeping the open waiting; a regular file is unaffected.
+    int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     int fd = ::open(path, flags);
     if (fd < 0 && errno == ENOENT && writable) {
         if (!create_screen_file(path)) {

@@ -17,14 +17,16 @@ struct plat_screen {
 };
 
 // The screen file's path, or null when neither VEXA_SCREEN nor a home folder
-// is known.  The string stays valid until the next call.
+// is known, or the path is too long to hold.  The string stays valid until
+// the next call.
 const char* plat_screen_path();
 
 // Maps the screen.  A missing file is created as 65,536 zero bytes (and its
 // folder with it); an existing file that is not a regular file of exactly
-// 65,536 bytes is refused and left as it is.  With writable 0 the mapping is
-// read-only and a missing file is not created.  On failure a message goes to
-// standard error and the result is 0.
+// 65,536 bytes is refused and left as it is, without waiting on a pipe or
+// device.  With writable 0 the mapping is read-only and a missing file is
+// not created.  On failure a message goes to standard error and the result
+// is 0.
 int16_t plat_screen_open(plat_screen* s, int16_t writable);
 
 void plat_screen_close(plat_screen* s);

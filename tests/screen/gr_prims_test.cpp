@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "memory_window.h"
+#include "screen/gr.h"
+
+namespace {
+
+class GrPrims : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_TRUE(screen.guards_intact()) << "a store left the window"; }
+
+    // Checks that exactly the listed offsets changed, to the listed bytes.
+    void expect_changes(const std::vector<uint8_t>& before,
+                        const std::vector<std::pair<int32_t, uint8_t>>& expected, const char* label)
+    {
+        std::vector<int32_t> want;
+        for (const auto& [offset, value] : expected) {
+            EXPECT_EQ(screen.at(offset), value) << label << " at offset " << offset;
+            if (before[static_cast<size_t>(offset)] != value)
+                want.push_back(offset);
+        }
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(screen.changed_since(before), want) << label;
+    }
+
+    memory_window screen;
+};
+
+TEST_F(GrPrims, PsetChangesOnlyItsTwoBits)
+{
+    // Each pixel is set once on a screen of zeros and once on a screen of
+    // ones; the pixel's byte must become the listed value and no other byte
+    // may change.
+    struct {
+        uint16_t x;
+        int16_t y;
+        uint8_t level;
+        int32_t offset;
+        uint8_t on_zeros;
+        uint8_t on_ones;
+    } cases[] = {
+        {0, 0, 3, 0, 0x03, 0xFF},
+        {3, 0, 1, 0, 0x40, 0x7F},
+        {5, 1, 3, 257, 0x0C, 0xFF},
+        {6, 1, 1, 257, 0x10, 0xDF},
+        {2, 0, 6, 0, 0x20, 0xEF},     // only the low two bits of the level count
+        {1, 0, 0xFD, 0, 0x04, 0xF7},
+        {7, 0, 0, 1, 0x00, 0x3F},
+        {639, 239, 2, 61343, 0x80, 0xBF},  // last visible pixel
+        {0, 256, 3, 0, 0x03, 0xFF},        // row 256 is row 0
+        {1024, 0, 3, 256, 0x03, 0xFF},     // x 1024 runs into the next row
+        {1025, -32768, 1, 256, 0x04, 0xF7},
+        {65535, 0, 1, 16383, 0x40, 0x7F},  // x = -1: byte 255 of row 63
+        {1023, 255, 2, 65535, 0x80, 0xBF}, // last byte of the window
+        {0, -1, 1, 65280, 0x01, 0xFD},     // y = -1 is row 255
+        {4, 32767, 2, 65281, 0x02, 0xFE},
+        {65535, 255, 3, 16127, 0xC0, 0xFF},
+    };
+    for (const auto& c : cases) {
+        for (uint8_t background : {uint8_t{0x00}, uint8_t{0xFF}}) {
+            screen.fill(background);
+            const auto before = screen.snapshot();
+            gr_pset(c.x, c.y, c.level);
+            const uint8_t want = background == 0 ? c.on_zeros : c.on_ones;
+            std::string label = "pset(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " +
+                                std::to_string(c.level) + ") on " + std::to_string(background);
+            expect_changes(before, {{c.offset, want}}, label.c_str());
+        }
+    }
+}
+
+TEST_F(GrPrims, PsetKeepsTheOtherPixelsOfItsByte)
+{
+    gr_pset(0, 0, 3);
+    EXPECT_EQ(screen.at(0), 0x03);
+    gr_pset(3, 0, 1);
+    EXPECT_EQ(screen.at(0), 0x43);
+    gr_pset(0, 0, 0);
+    EXPECT_EQ(screen.at(0), 0x40);
+
+    // The four pixels of one byte set one after another, on a byte of ones.
+    screen.at(514) = 0xFF;
+    const uint8_t levels[] = {1, 2, 3, 0};
+    for (uint16_t k = 0; k < 4; ++k)
+        gr_pset(static_cast<uint16_t>(8 + k), 2, levels[k]);
+    EXPECT_EQ(screen.at(514), 0x39);
+    EXPECT_EQ(screen.at(513), 0x00);
+    EXPECT_EQ(screen.at(515), 0x00);
+}
+
+TEST_F(GrPrims, ByteWordAndDwordStoresLowestByteFirstAndWrap)
+{
+    struct {
+        int bytes;
+        uint16_t x;
+        int16_t y;
+        uint32_t value;
+        std::vector<std::pair<int32_t, uint8_t>> expected;
+    } cases[] = {
+        {1, 8, 2, 0x5A, {{514, 0x5A}}},
+        {1, 11, 2, 0x00, {{514, 0x00}}},  // replaces all four pixels
+        {1, 65535, 0, 0x77, {{16383, 0x77}}},
+        {2, 8, 2, 0x1234, {{514, 0x34}, {515, 0x12}}},
+        {2, 9, 2, 0x1234, {{514, 0x34}, {515, 0x12}}},
+        {2, 10, 2, 0x1234, {{514, 0x34}, {515, 0x12}}},
+        {2, 11, 2, 0x1234, {{514, 0x34}, {515, 0x12}}},
+        {2, 0, -1, 0xA1B2, {{65280, 0xB2}, {65281, 0xA1}}},
+        {2, 1023, 255, 0xBEEF, {{65535, 0xEF}, {0, 0xBE}}},
+        {4, 0, 0, 0x12345678, {{0, 0x78}, {1, 0x56}, {2, 0x34}, {3, 0x12}}},
+        {4, 158 * 4, 1, 0x0A0B0C0D, {{414, 0x0D}, {415, 0x0C}, {416, 0x0B}, {417, 0x0A}}},
+        {4, 1012, 255, 0x11223344, {{65533, 0x44}, {65534, 0x33}, {65535, 0x22}, {0, 0x11}}},
+        {4, 1016, 255, 0x11223344, {{65534, 0x44}, {65535, 0x33}, {0, 0x22}, {1, 0x11}}},
+        {4, 1023, 255, 0x11223344, {{65535, 0x44}, {0, 0x33}, {1, 0x22}, {2, 0x11}}},
+    };
+    for (const auto& c : cases) {
+        screen.fill(0xEE);
+        const auto before = screen.snapshot();
+        if (c.bytes == 1)
+            gr_put_byte(c.x, c.y, static_cast<uint8_t>(c.value));
+        else if (c.bytes == 2)
+            gr_put_word(c.x, c.y, static_cast<uint16_t>(c.value));
+        else
+            gr_put_dword(c.x, c.y, c.value);
+        std::string label = std::to_string(c.bytes) + "-byte store at (" + std::to_string(c.x) + ", " +
+                            std::to_string(c.y) + ")";
+        expect_changes(before, c.expected, label.c_str());
+    }
+}
+
+TEST_F(GrPrims, BoxSetsExactlyItsPixelsBothCornersIncluded)
+{
+    struct {
+        const char* label;
+        int16_t x1, y1, x2, y2;
+        uint8_t level;
+        std::vector<std::pair<int32_t, uint8_t>> expected;  // on a screen of zeros
+    } cases[] = {
+        {"x1 > x2", 5, 0, 4, 10, 1, {}},
+        {"y1 > y2", 0, 5, 10, 4, 1, {}},
+        {"both reversed", 3, 3, 2, 2, 3, {}},
+        {"single pixel", 2, 3, 2, 3, 1, {{768, 0x10}}},
+        {"two rows across three bytes", 2, 3, 9, 4, 3,
+         {{768, 0xF0}, {769, 0xFF}, {770, 0x0F}, {1024, 0xF0}, {1025, 0xFF}, {1026, 0x0F}}},
+        {"level taken mod 4", 0, 0, 3, 0, 0x0E, {{0, 0xAA}}},
+        {"across x = 0 from negative x", -2, 0, 1, 0, 3, {{0, 0x0F}, {16383, 0xF0}}},
+        {"at the top of the signed range", 32766, 32766, 32767, 32767, 3, {{7679, 0xF0}, {7935, 0xF0}}},
+    };
+    alarm(20);  // a loop that cannot end at 32767 would hang here
+    for (const auto& c : cases) {
+        screen.fill(0);
+        const auto before = screen.snapshot();
+        gr_box(c.x1, c.y1, c.x2, c.y2, c.level);
+        expect_changes(before, c.expected, c.label);
+    }
+    alarm(0);
+}
+
+TEST_F(GrPrims, BoxOverTheWholeSignedRowCoversEveryColumnOnce)
+{
+    // x from -32768 to 32767 is every unsigned column 0 to 65535 of row 0,
+    // that is bytes 0 to 16383.
+    screen.fill_random(7);
+    const auto before = screen.snapshot();
+    alarm(20);
+    gr_box(-32768, 0, 32767, 0, 2);
+    alarm(0);
+    for (int32_t i = 0; i < GR_WINDOW_BYTES; ++i) {
+        const uint8_t want = i < 16384 ? 0xAA : before[static_cast<size_t>(i)];
+        ASSERT_EQ(screen.at(i), want) << "offset " << i;
+    }
+}
+
+TEST_F(GrPrims, ClearFillsExactlyTheVisibleAreaWithTheLevelPattern)
+{
+    struct {
+        uint8_t level;
+        uint8_t pattern[4];  // lowest byte first
+    } cases[] = {
+        {0, {0x00, 0x00, 0x00, 0x00}},   {1, {0x55, 0x55, 0x55, 0x55}},
+        {2, {0xAA, 0xAA, 0xAA, 0xAA}},   {3, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {4, {0x54, 0x55, 0x55, 0x55}},   {5, {0xA9, 0xAA, 0xAA, 0xAA}},
+        {0x80, {0x80, 0xAA, 0xAA, 0xAA}}, {0xFF, {0xAB, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const auto& c : cases) {
+        screen.fill_random(c.level);
+        const auto before = screen.snapshot();
+        gr_clear(c.level);
+        int wrong = 0;
+        for (int32_t i = 0; i < GR_WINDOW_BYTES && wrong < 5; ++i) {
+            const int32_t row = i / 256;
+            const int32_t col = i % 256;
+            const bool visible = row < 240 && col < 160;
+            const uint8_t want = visible ? c.pattern[col % 4] : before[static_cast<size_t>(i)];
+            if (screen.at(i) != want) {
+                ++wrong;
+                ADD_FAILURE() << "gr_clear(" << int(c.level) << "): offset " << i << " is "
+                              << int(screen.at(i)) << ", want " << int(want);
+            }
+        }
+    }
+}
+
+}  // namespace
