@@ -22,7 +22,7 @@ def hyperfine(cmds, runs, env=None):
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         args = ["hyperfine", "-N", "-i", "--warmup", str(max(runs // 10, 3)), "--runs", str(runs),
                 "--export-json", out.name] + cmds
-        subprocess.run(args, check=True, stdout=subprocess.DEVNULL, env=env)
+        subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         data = json.load(open(out.name))
     return [r["median"] for r in data["results"]]
 

@@ -23,13 +23,53 @@ int plat_open_read(const char* name)
     return fd;
 }
 
+namespace {
+
+// Handles from plat_open_create that still have to be cut at close.
+constexpr int MAX_CREATED = 8;
+int created[MAX_CREATED] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+bool remember_created(int fd)
+{
+    for (int& slot : created) {
+        if (slot < 0) {
+            slot = fd;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool forget_created(int fd)
+{
+    for (int& slot : created) {
+        if (slot == fd) {
+            slot = -1;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int plat_open_create(const char* name)
 {
     int fd;
     do
-        fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
-    return fd < 0 ? -1 : fd;
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && !remember_created(fd)) {
+        // No slot left to cut it later: empty it now.
+        if (::ftruncate(fd, 0) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
 }
 
 int32_t plat_file_length(int handle)
@@ -78,4 +118,13 @@ int32_t plat_write(int handle, const void* buf, int32_t n)
     return done;
 }
 
-void plat_close(int handle) { ::close(handle); }
+void plat_close(int handle)
+{
+    if (forget_created(handle)) {
+        off_t end = ::lseek(handle, 0, SEEK_CUR);
+        if (end >= 0 && ::ftruncate(handle, end) != 0) {
+            // The bytes were written; only the cut failed, as on a device.
+        }
+    }
+    ::close(handle);
+}

@@ -9,6 +9,9 @@ int plat_open_read(const char* name);
 
 // Opens a file for reading and writing, creating it as an ordinary writable
 // file when it is missing and emptying it when it exists.  -1 on failure.
+// An existing file is emptied by plat_close, which cuts it at the end of
+// what was written: overwriting in place spares the file system freeing and
+// allocating its blocks again, and the file ends the same.
 int plat_open_create(const char* name);
 
 // The length of an open file in bytes, at most INT32_MAX; -1 when the file
@@ -23,4 +26,6 @@ int32_t plat_read(int handle, void* buf, int32_t n);
 // Writes n bytes; the count written, or -1 when the write fails.
 int32_t plat_write(int handle, const void* buf, int32_t n);
 
+// Closes a handle; a handle from plat_open_create first drops whatever of the
+// file's old bytes lies past the end of what was written.
 void plat_close(int handle);
