@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "support/run.h"
@@ -143,6 +144,37 @@ TEST_F(TextTools, DumpOfAMissingFileSaysSoAndPrintsNothing)
     r = dump({dir.path()});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "cannot open " + dir.path() + "\r\n");
+}
+
+// A file the user cannot read.  Root reads every file whatever its mode, so
+// there the name leads through a plain file as if it were a folder, which
+// no one can open.
+std::string unreadable(const temp_dir& dir, const std::string& contents)
+{
+    if (geteuid() == 0) {
+        write_file(dir.file("plain"), contents);
+        return dir.file("plain/inside.vxa");
+    }
+    std::string path = dir.file("locked.vxa");
+    write_file(path, contents);
+    chmod(path.c_str(), 0);
+    return path;
+}
+
+TEST_F(TextTools, FilesThatCannotBeReadAreReported)
+{
+    std::string bytes = random_image(576, 5);
+    std::string path = unreadable(dir, bytes);
+    run_result r = dump({path});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cannot open " + path + "\r\n");
+    EXPECT_EQ(r.out, "");
+
+    write_file(dir.file("keep.vxa"), "precious");
+    r = convert({path, dir.file("keep.vxa")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cannot open " + path + "\r\n");
+    EXPECT_EQ(read_file(dir.file("keep.vxa")), "precious");
 }
 
 TEST_F(TextTools, DumpOfALengthWithoutDimensionsPrintsNothingAtAll)
