@@ -46,6 +46,10 @@ protected:
     {
         std::string slave_name;
         if (with_terminal) {
+            if (slave >= 0)
+                close(slave);
+            if (master >= 0)
+                close(master);
             master = posix_openpt(O_RDWR | O_NOCTTY);
             ASSERT_GE(master, 0);
             ASSERT_EQ(grantpt(master), 0);
