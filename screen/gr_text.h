@@ -1,2 +1,63 @@
-// Glyph text and key input (declared here as they are built).
+// Text drawn with the glyphs of the DOS/V font service, and key input.
+//
+// Text is a zero-terminated byte string of single-byte codes and two-byte
+// codes (Shift JIS): a byte of 80h-9Fh or E0h-FFh is a lead byte, and the
+// byte after it its trail byte; every other nonzero byte is a code by
+// itself.  Character codes are 16-bit: below FFh a single-byte code, FFh and
+// above lead byte x 256 + trail byte.
+//
+// Glyphs are drawn 8 dots wide for single-byte codes and 16 for double-byte
+// codes, at most 16 rows (32 for single-byte glyphs, as far as the buffer
+// goes), with level 3 on the dots and level 0 around them, on whole screen
+// bytes: the left edge is x rounded down to a multiple of 4.
+//
+// These live in their own library (vexa_gr_text): only a program that
+// links it and calls gr_font_init reads the font.
 #pragma once
+
+#include <cstdint>
+
+constexpr int16_t GR_GLYPH_BYTES = 32;
+
+// Module state, zero at program start and set by gr_font_init.
+extern int16_t gr_font_width;       // dots of a single-byte character; the advance in gr_puts
+extern int16_t gr_font_height;      // glyph rows drawn for every character
+extern uint32_t gr_double_reader;   // far address (segment:offset) of the glyph routine, 0 when none
+extern uint32_t gr_single_reader;
+extern uint8_t gr_glyph_buf[GR_GLYPH_BYTES];   // the glyph read last: rows top down, leftmost dot in bit 7
+
+// Four dots (leftmost in bit 3) as one screen byte of four pixels.
+extern const uint8_t gr_nibble_expand[16];
+
+// Asks the font service for a glyph routine: single 0 for double-byte
+// codes, any other value for single-byte codes; width and height in dots.
+// The routine's far address, or 0 when the service refuses.
+uint32_t gr_font_lookup(int16_t single, int16_t width, int16_t height);
+
+// Sets the font size and looks up both routines, the double-byte one (twice
+// as wide) first.  1 when at least one was found, 0 when neither.
+int16_t gr_font_init(int16_t width, int16_t height);
+
+// Fills gr_glyph_buf with the glyph of a code.  A code whose routine was not
+// found (or before gr_font_init) leaves the buffer as it is.
+void gr_read_glyph(uint16_t code);
+
+// Draws gr_glyph_buf with its top-left corner at (x, y), as a single-byte or
+// double-byte glyph after the code.
+void gr_put_glyph(uint16_t x, int16_t y, uint16_t code);
+
+void gr_putc(uint16_t x, int16_t y, uint16_t code);
+
+// Draws a whole text on one line from (x, y) on, advancing x by
+// gr_font_width for a single-byte code and twice that for a double-byte
+// code.  Nothing breaks, wraps or clips the line.  A lead byte with the
+// terminating zero behind it draws nothing: the text ends there.
+void gr_puts(uint16_t x, int16_t y, const char* text);
+
+// One key from the keyboard service: the low byte of mode is the function
+// (00h or 10h wait for a key, 01h or 11h poll; 10h and 11h are the extended
+// functions).  Returns the character byte of a key that has one, else the
+// whole key word (scan code x 256 + character byte, the character byte 0 or
+// E0h), which as an int16_t is negative from scan code 80h on.  -1 when no
+// key is waiting, and for a waiting function that could read no key.
+int16_t gr_getkey(uint16_t mode);

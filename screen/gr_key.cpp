@@ -1,0 +1,31 @@
+// Key input through the keyboard service.
+#include "platform/bios.h"
+#include "screen/gr.h"
+
+int16_t gr_getkey(uint16_t mode)
+{
+    const uint8_t fn = plat_lo(mode);
+    plat_regs r = {};
+    r.ax = plat_word(fn, fn);
+    plat_int16(&r);
+    const uint16_t key = r.ax;
+
+    if (fn == 0x00 || fn == 0x10) {
+        // A waiting function took the key from the buffer itself, and its
+        // zero flag says nothing.  Key word 0 is no key at all.
+        if (key == 0)
+            return -1;
+    } else if ((r.flags & PLAT_FLAG_ZERO) == 0) {
+        // A key is waiting: remove it through the console, which gives a
+        // key without a character as two characters, 0 and the scan code.
+        plat_console_getch();
+        if (plat_lo(key) == 0)
+            plat_console_getch();
+    } else {
+        return -1;   // mode is not 0 here: 0 is a waiting function
+    }
+    const uint8_t ch = plat_lo(key);
+    if (ch != 0 && ch != 0xE0)
+        return ch;
+    return static_cast<int16_t>(key);
+}
