@@ -81,9 +81,15 @@ TEST_F(TextTools, DumpUsageWithoutAParameter)
 
 TEST_F(TextTools, DumpUsesTheProgramNameAfterTheLastBackslashOnly)
 {
+    run_result r = run_program(program_path("vexadump"), {""});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "usage:  [-r] vexa_file\r\n");
+    r = run_program(program_path("vexadump"), {"DUMP"});
+    EXPECT_EQ(r.err, "usage: DUMP [-r] vexa_file\r\n");
+    // A wrapper (see support/run.h) cannot start a program under a name that holds "/".
     if (std::getenv("VEXA_RUN_WRAPPER") != nullptr)
-        GTEST_SKIP() << "a wrapper cannot start a program under a name that holds '/' or is empty";
-    run_result r = run_program(program_path("vexadump"), {"/usr/local/bin/vexadump"});
+        return;
+    r = run_program(program_path("vexadump"), {"/usr/local/bin/vexadump"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "usage: /usr/local/bin/vexadump [-r] vexa_file\r\n");
     r = run_program(program_path("vexadump"), {""});

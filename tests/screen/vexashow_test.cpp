@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -191,6 +192,9 @@ TEST_F(Vexashow, TooFewParametersPrintUsageAndLeaveTheScreenAlone)
         {"", {}, "usage:  [-r] vexa_file x y\r\n"},
     };
     for (const auto& c : cases) {
+        // A wrapper (see support/run.h) cannot start a program under a name that holds "/".
+        if (std::getenv("VEXA_RUN_WRAPPER") != nullptr && c.argv0.find('/') != std::string::npos)
+            continue;
         std::string label = c.argv0;
         for (const std::string& w : c.words)
             label += " '" + w + "'";

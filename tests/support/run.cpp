@@ -24,13 +24,15 @@ std::string samples_dir()
 namespace {
 
 // A wrapper starts the program by a file path, and that path becomes its
-// argv[0].  So that the program still sees the name the test gave it, the
-// path is a link of that name in a private folder (a name holding "/"
-// cannot be a link's name; the program's own path is used then).
+// argv[0].  The programs name themselves by the text after the last
+// backslash, so the path is a link named a backslash and the test's argv[0]
+// in a private folder: the program still sees the name the test gave it.
+// A name holding "/" cannot be a link's name; the program's own path is
+// used then.
 std::string wrapped_name(const std::string& path, const std::string& argv0)
 {
     static std::string dir;
-    if (argv0.empty() || argv0.find('/') != std::string::npos)
+    if (argv0.find('/') != std::string::npos)
         return path;
     if (dir.empty()) {
         std::string templ = "/tmp/vexa-wrap-XXXXXX";
@@ -43,7 +45,7 @@ std::string wrapped_name(const std::string& path, const std::string& argv0)
             }
         });
     }
-    std::string link = dir + "/" + argv0;
+    std::string link = dir + "/\\" + argv0;
     unlink(link.c_str());
     if (symlink(path.c_str(), link.c_str()) != 0)
         throw std::runtime_error("symlink failed");
