@@ -1,0 +1,82 @@
+// The screen primitives on arbitrary operations and coordinates, against a
+// model of the screen layout; nothing outside the window is ever touched.
+#include <vector>
+
+#include "fuzz_io.h"
+#include "screen/gr.h"
+#include "screen_window.h"
+
+namespace {
+
+uint16_t offset(uint16_t x, int16_t y) { return static_cast<uint16_t>(static_cast<uint16_t>(y) * 256u + (x >> 2)); }
+
+void model_pset(std::vector<uint8_t>& w, uint16_t x, int16_t y, uint8_t level)
+{
+    uint8_t& b = w[offset(x, y)];
+    int shift = 2 * (x & 3);
+    b = static_cast<uint8_t>((b & ~(3 << shift)) | ((level & 3) << shift));
+}
+
+void model_store(std::vector<uint8_t>& w, uint16_t x, int16_t y, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        w[static_cast<uint16_t>(offset(x, y) + i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
+{
+    static guarded_window screen;
+    std::vector<uint8_t> model(screen.window(), screen.window() + GR_WINDOW_BYTES);
+    gr_set_window(screen.window());
+    for (size_t at = 0; at + 10 <= n; at += 10) {
+        const uint8_t* op = data + at;
+        auto x = static_cast<uint16_t>(op[1] | op[2] << 8);
+        auto y = static_cast<int16_t>(op[3] | op[4] << 8);
+        uint32_t value = static_cast<uint32_t>(op[5]) | op[6] << 8 | op[7] << 16 | static_cast<uint32_t>(op[8]) << 24;
+        switch (op[0] % 6) {
+        case 0:
+            gr_pset(x, y, op[5]);
+            model_pset(model, x, y, op[5]);
+            break;
+        case 1:
+            gr_put_byte(x, y, op[5]);
+            model_store(model, x, y, op[5], 1);
+            break;
+        case 2:
+            gr_put_word(x, y, static_cast<uint16_t>(value));
+            model_store(model, x, y, value & 0xFFFF, 2);
+            break;
+        case 3:
+            gr_put_dword(x, y, value);
+            model_store(model, x, y, value, 4);
+            break;
+        case 4: {
+            // Boxes of up to 64 x 64 pixels anywhere, empty ones included.
+            auto x1 = static_cast<int16_t>(x), y1 = y;
+            auto x2 = static_cast<int16_t>(x1 + (op[6] & 0x7F) - 16);
+            auto y2 = static_cast<int16_t>(y1 + (op[7] & 0x7F) - 16);
+            if (x2 - x1 > 64 || y2 - y1 > 64)
+                break;
+            gr_box(x1, y1, x2, y2, op[9]);
+            for (int32_t yy = y1; yy <= y2; ++yy)
+                for (int32_t xx = x1; xx <= x2; ++xx)
+                    model_pset(model, static_cast<uint16_t>(xx), static_cast<int16_t>(yy), op[9]);
+            break;
+        }
+        case 5:
+            if (op[9] != 0x5A)
+                break;  // rare: a whole-screen fill
+            gr_clear(op[5]);
+            for (int yy = 0; yy < GR_HEIGHT; ++yy)
+                for (int xx = 0; xx < GR_WIDTH; xx += 16)
+                    model_store(model, static_cast<uint16_t>(xx), static_cast<int16_t>(yy), op[5] * 0x55555555u, 4);
+            break;
+        }
+    }
+    screen.check_guards();
+    FUZZ_CHECK(std::memcmp(model.data(), screen.window(), GR_WINDOW_BYTES) == 0);
+    gr_set_window(nullptr);
+    return 0;
+}

@@ -1,0 +1,24 @@
+// A screen window with guard bytes on both sides, for checking that nothing
+// is ever written outside its 65,536 bytes.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz_io.h"
+#include "screen/gr.h"
+
+struct guarded_window {
+    static constexpr std::size_t GUARD = 4096;
+    static constexpr uint8_t FILL = 0xA5;
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(GR_WINDOW_BYTES + 2 * GUARD, FILL);
+    uint8_t* window() { return bytes.data() + GUARD; }
+    void check_guards() const
+    {
+        for (std::size_t i = 0; i < GUARD; ++i) {
+            FUZZ_CHECK(bytes[i] == FILL);
+            FUZZ_CHECK(bytes[GUARD + GR_WINDOW_BYTES + i] == FILL);
+        }
+    }
+};
