@@ -1,10 +1,10 @@
 #include "platform/dos_out.h"
 
-#include <cerrno>
+#include "platform/file_io.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -26,26 +26,11 @@ out_stream streams[2] = {
 };
 bool exit_hook = false;
 
-int32_t write_fd(int fd, const uint8_t* p, int32_t n)
-{
-    int32_t done = 0;
-    while (done < n) {
-        ssize_t w = ::write(fd, p + done, static_cast<size_t>(n - done));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        done += static_cast<int32_t>(w);
-    }
-    return done;
-}
-
 void drain(out_stream& s)
 {
     if (s.used == 0)
         return;
-    int32_t w = s.sink ? s.sink(s.ctx, s.buf, s.used) : write_fd(s.fd, s.buf, s.used);
+    int32_t w = s.sink ? s.sink(s.ctx, s.buf, s.used) : plat_write(s.fd, s.buf, s.used);
     if (w != s.used)
         s.failed = true;
     s.used = 0;

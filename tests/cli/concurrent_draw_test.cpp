@@ -12,19 +12,11 @@
 #include <vector>
 
 #include "screen/gr.h"
+#include "support/random_bytes.h"
 #include "support/run.h"
 #include "support/tempdir.h"
 
 namespace {
-
-std::string random_image(std::size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(gen() & 0xFF);
-    return s;
-}
 
 struct draw {
     std::string file;
@@ -38,7 +30,7 @@ std::vector<draw> layout(const temp_dir& dir)
     std::vector<draw> draws;
     for (int i = 0; i < 36; ++i) {
         std::string file = dir.file("img" + std::to_string(i) + ".vxa");
-        write_file(file, random_image(256, 1000u + static_cast<unsigned>(i)));
+        write_file(file, random_bytes(256, 1000u + static_cast<unsigned>(i)));
         draws.push_back({file, 3 + 32 * (i % 18), 5 + 40 * (i / 18)});
     }
     return draws;

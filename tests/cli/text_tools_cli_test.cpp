@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/random_bytes.h"
 #include "support/run.h"
 #include "support/tempdir.h"
 
@@ -16,15 +17,6 @@ namespace {
 
 const char* const DUMP_ARGV0 = "C:\\BIN\\VEXADUMP.EXE";
 const char* const CONV_ARGV0 = "C:\\BIN\\TXT2VEXA.EXE";
-
-std::string random_image(std::size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(gen() & 0xFF);
-    return s;
-}
 
 // The text picture of an image, decoded here independently of the program.
 std::string expected_picture(const std::string& bytes, int width, bool reverse)
@@ -64,7 +56,7 @@ protected:
     std::string image(const std::string& name, std::size_t n, unsigned seed = 1)
     {
         std::string path = dir.file(name);
-        write_file(path, random_image(n, seed));
+        write_file(path, random_bytes(n, seed));
         return path;
     }
 };
@@ -103,7 +95,7 @@ TEST_F(TextTools, DumpPrintsEachSizeRowByRow)
         int width, lines;
     } cases[] = {{576, 48, 48}, {256, 32, 32}, {384, 64, 24}, {1000, 48, 48}};
     for (const auto& c : cases) {
-        std::string bytes = random_image(c.length, static_cast<unsigned>(c.length));
+        std::string bytes = random_bytes(c.length, static_cast<unsigned>(c.length));
         write_file(dir.file("img.vxa"), bytes);
         run_result r = dump({dir.file("img.vxa")});
         EXPECT_EQ(r.status, 0) << c.length;
@@ -169,7 +161,7 @@ std::string unreadable(const temp_dir& dir, const std::string& contents)
 
 TEST_F(TextTools, FilesThatCannotBeReadAreReported)
 {
-    std::string bytes = random_image(576, 5);
+    std::string bytes = random_bytes(576, 5);
     std::string path = unreadable(dir, bytes);
     run_result r = dump({path});
     EXPECT_EQ(r.status, 2);
@@ -233,7 +225,7 @@ TEST_F(TextTools, RoundTripThroughTextGivesTheSameBytes)
     int n = 0;
     for (std::size_t length : {576u, 256u, 384u}) {
         for (unsigned seed = 0; seed < 8; ++seed) {
-            std::string bytes = random_image(length, seed + 100u * static_cast<unsigned>(length));
+            std::string bytes = random_bytes(length, seed + 100u * static_cast<unsigned>(length));
             write_file(dir.file("in.vxa"), bytes);
             for (bool reverse : {false, true}) {
                 run_result d = reverse ? dump({"-r", dir.file("in.vxa")}) : dump({dir.file("in.vxa")});
@@ -284,7 +276,7 @@ TEST_F(TextTools, ConvertOfAPictureWithoutDimensionsWritesNothing)
 
 TEST_F(TextTools, ConvertMayWriteOverItsOwnPicture)
 {
-    std::string bytes = random_image(384, 9);
+    std::string bytes = random_bytes(384, 9);
     write_file(dir.file("in.vxa"), bytes);
     run_result d = dump({dir.file("in.vxa")});
     write_file(dir.file("same"), d.out);

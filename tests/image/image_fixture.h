@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image/vexa.h"
+#include "support/random_bytes.h"
 
 // A record that frees itself.
 struct image_holder {
@@ -16,15 +17,6 @@ struct image_holder {
     vexa_image* operator->() const { return img; }
     vexa_image* img;
 };
-
-inline std::string random_bytes(std::size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(gen() & 0xFF);
-    return s;
-}
 
 inline std::string pixel_bytes(const vexa_image* img)
 {

@@ -12,6 +12,7 @@
 
 #include "platform/dos_out.h"
 #include "platform/screen_file.h"
+#include "support/random_bytes.h"
 #include "support/capture.h"
 #include "support/tempdir.h"
 
@@ -62,15 +63,6 @@ int mode_of(const std::string& path)
     if (stat(path.c_str(), &st) != 0)
         return -1;
     return static_cast<int>(st.st_mode & 07777);
-}
-
-std::string random_bytes(size_t n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(rng());
-    return s;
 }
 
 class ScreenFile : public ::testing::Test {

@@ -12,21 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "support/random_bytes.h"
 #include "support/run.h"
 #include "support/tempdir.h"
 
 namespace {
 
 constexpr size_t SCREEN_BYTES = 65536;
-
-std::string random_bytes(size_t n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(rng());
-    return s;
-}
 
 struct dims {
     int width, height;
