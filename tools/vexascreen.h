@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "args/args.h"
+#include "platform/screen_file.h"
 #include "screen/gr.h"
 
 // The grey (0 black .. 255 white) that each level is shown with, as the LCD
@@ -27,6 +28,11 @@ inline uint8_t vs_level(const vs_visible& v, int x, int y)
 
 // Copies the visible area out of a 65,536-byte screen window.
 void vs_copy_visible(const uint8_t* window, vs_visible* out);
+
+// The same from a mapped screen file.  A file cut short under the mapping
+// (by a copy being written over it, say) would make the reads past its end
+// fault: then nothing is copied and the result is false.
+bool vs_copy_screen(const plat_screen& s, vs_visible* out);
 
 // Maps the screen read-only, copies its visible area and unmaps it.  On
 // failure (a missing or wrong-size screen) the message is on standard error

@@ -66,7 +66,9 @@ public:
         return true;
     }
 
-    const uint8_t* mem() const { return s_.mem; }  // null while there is no screen
+    // Copies the visible area; false while there is no screen, or while it
+    // is cut short.
+    bool copy(vs_visible* out) const { return s_.mem != nullptr && vs_copy_screen(s_, out); }
 
 private:
     void remember(const struct stat& st)
@@ -103,7 +105,7 @@ public:
     bool create(int zoom, const char* path)
     {
         zoom_ = zoom;
-        std::string title = std::string("vexa screen ") + (path != nullptr ? path : "");
+        std::string title = std::string("vexa screen - ") + (path != nullptr ? path : "");
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    GR_WIDTH * zoom, GR_HEIGHT * zoom, SDL_WINDOW_SHOWN);
         return window_ != nullptr;
@@ -184,8 +186,8 @@ int run_window(watched_screen& screen, int zoom)
             redraw = screen.recheck() || redraw;
             next_recheck = SDL_GetTicks() + RECHECK_MS;
         }
-        if (screen.mem() != nullptr)
-            vs_copy_visible(screen.mem(), &now);
+        // A screen cut short keeps its last picture until it is whole again.
+        screen.copy(&now);
         if (redraw || std::memcmp(&now, &shown, sizeof now) != 0) {
             shown = now;
             if (!window.draw(shown)) {

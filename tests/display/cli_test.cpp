@@ -90,8 +90,9 @@ TEST(vexascreen_show, WithoutADisplayFailsWithStatus2)
 {
     test_screen screen;
     // An X display that no server answers.
-    run_result r = run_program(vexascreen_path(), {"vexascreen", "show"},
-                               {{"VEXA_SCREEN", screen.path()}, {"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ":4093"}});
+    run_result r = run_program(
+        vexascreen_path(), {"vexascreen", "show"},
+        window_env({{"VEXA_SCREEN", screen.path()}, {"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ":4093"}}));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("cannot open a window"), std::string::npos) << r.err;
 }

@@ -44,6 +44,12 @@ run_result test_screen::run(std::initializer_list<std::string> args) const
 
 std::string vexascreen_path() { return program_path("vexascreen"); }
 
+std::map<std::string, std::string> window_env(std::map<std::string, std::string> env)
+{
+    env["LSAN_OPTIONS"] = "suppressions=" VEXA_DISPLAY_TEST_DIR "/lsan.supp";
+    return env;
+}
+
 void draw_sample()
 {
     // Bands of every level, one pixel row each, starting at each of the four

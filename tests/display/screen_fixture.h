@@ -47,6 +47,11 @@ private:
 // The path of the built program.
 std::string vexascreen_path();
 
+// The environment for a vexascreen that opens a window, added to env: under
+// the leak checker, the one block that the system's D-Bus library keeps for
+// the life of the process is not counted as vexascreen's leak.
+std::map<std::string, std::string> window_env(std::map<std::string, std::string> env);
+
 // A picture that uses all four levels, with edges at every position within a
 // byte, the screen's last column and row, and bytes outside the visible area
 // set (which no picture may show).

@@ -181,6 +181,15 @@ TEST(term_cells, ShowTheLevelNearestTheMeanOfTheirPixels)
     EXPECT_EQ(lines_of(r.out), expected_cells());
 }
 
+TEST(term_output, AFailedWriteGivesStatus2)
+{
+    test_screen screen;
+    const std::string command = "exec '" + vexascreen_path() + "' term > /dev/full";
+    run_result r = run_program("/bin/sh", {"sh", "-c", command}, screen.env());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("write error"), std::string::npos) << r.err;
+}
+
 TEST(term_options, BadOnesGiveUsage)
 {
     test_screen screen;

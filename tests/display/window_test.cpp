@@ -66,7 +66,7 @@ protected:
         env.emplace("VEXA_SCREEN", screen_.path());
         env["DISPLAY"] = x_->name();
         env["SDL_VIDEODRIVER"] = "x11";
-        program_ = std::make_unique<background_program>(vexascreen_path(), argv, env, screen_.dir().path());
+        program_ = std::make_unique<background_program>(vexascreen_path(), argv, window_env(env), screen_.dir().path());
         window_ = x_->wait_for_window("vexa screen", 20s);
         ASSERT_NE(window_, 0u) << "no window came up";
     }
@@ -200,10 +200,36 @@ TEST_F(window_test, ShowsAScreenMadeAfterItOpened)
     ASSERT_TRUE(shows_screen(1, 10s));
     EXPECT_NE(program_->err().find("screen " + later + " does not exist yet"), std::string::npos) << program_->err();
 
-    draw_sample();
+    // Made, then made anew with another picture.
     std::filesystem::create_directory(screen_.file("later"));
-    write_file(later + ".new", read_file(screen_.path()));
-    std::filesystem::rename(later + ".new", later);
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0)
+            draw_sample();
+        else
+            draw_change(round);
+        write_file(later + ".new", read_file(screen_.path()));
+        std::filesystem::rename(later + ".new", later);
+        EXPECT_TRUE(shows_screen(1, 3s)) << "round " << round;
+    }
+    EXPECT_TRUE(program_->running());
+}
+
+// A screen file cut short while it is shown (as when a copy is written over
+// it) is not read past its end; once whole again it is shown again.
+TEST_F(window_test, OutlivesTheScreenBeingCutShort)
+{
+    draw_sample();
+    ASSERT_NO_FATAL_FAILURE(start({"-zoom:1"}));
+    ASSERT_TRUE(shows_screen(1, 10s));
+
+    const std::string whole = read_file(screen_.path());
+    std::filesystem::resize_file(screen_.path(), 100);
+    std::this_thread::sleep_for(700ms);  // more than one look at the file's name
+    ASSERT_TRUE(program_->running()) << "status " << program_->wait(0ms) << ": " << program_->err();
+
+    std::filesystem::resize_file(screen_.path(), 65536);
+    write_file(screen_.path(), whole);
+    draw_change(2);
     EXPECT_TRUE(shows_screen(1, 3s));
     EXPECT_TRUE(program_->running());
 }
