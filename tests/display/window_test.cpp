@@ -2,6 +2,7 @@
 // looked at through screen grabs while the test draws into the screen.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -19,22 +20,29 @@ using clock_type = std::chrono::steady_clock;
 
 constexpr auto LATENCY_BOUND = 50ms;
 
-uint32_t grey_rgb(int level)
+// Whether a grabbed pixel is the level's grey: exactly, or within the
+// rounding of a display with fewer bits a channel.
+bool is_grey(uint32_t pixel, int level, int tolerance)
 {
-    uint32_t g = LEVEL_GREY[level];
-    return g << 16 | g << 8 | g;
+    for (int shift : {16, 8, 0}) {
+        int got = static_cast<int>((pixel >> shift) & 0xFF);
+        if (std::abs(got - LEVEL_GREY[level]) > tolerance)
+            return false;
+    }
+    return true;
 }
 
 // How many pixels of the grab (of the window's area starting at window
 // pixel (x0, y0)) differ from what the screen holds, at the zoom.
-int wrong_pixels(const x_picture& p, const test_screen& screen, int zoom, int x0, int y0, std::string* first)
+int wrong_pixels(const x_picture& p, const test_screen& screen, int zoom, int x0, int y0, std::string* first,
+                 int tolerance = 0)
 {
     int wrong = 0;
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
             const int sx = (x0 + x) / zoom;
             const int sy = (y0 + y) / zoom;
-            if (p.at(x, y) != grey_rgb(screen.level(sx, sy)) && wrong++ == 0 && first != nullptr)
+            if (!is_grey(p.at(x, y), screen.level(sx, sy), tolerance) && wrong++ == 0 && first != nullptr)
                 *first = "window pixel " + std::to_string(x0 + x) + "," + std::to_string(y0 + y) + " is " +
                          std::to_string(p.at(x, y) & 0xFF) + ", screen level " +
                          std::to_string(screen.level(sx, sy));
@@ -49,7 +57,7 @@ protected:
     {
         if (find_xvfb().empty())
             GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb); the window cannot be tried";
-        x_ = std::make_unique<x_display>(screen_.dir().path());
+        x_ = std::make_unique<x_display>(screen_.dir().path(), depth_);
     }
 
     void TearDown() override
@@ -89,7 +97,7 @@ protected:
         std::string first;
         do {
             first.clear();
-            if (grab(0, 0, 640 * zoom, 240 * zoom, &p) && wrong_pixels(p, screen_, zoom, 0, 0, &first) == 0)
+            if (grab(0, 0, 640 * zoom, 240 * zoom, &p) && wrong_pixels(p, screen_, zoom, 0, 0, &first, tolerance_) == 0)
                 return true;
             std::this_thread::sleep_for(5ms);
         } while (clock_type::now() < deadline);
@@ -99,6 +107,8 @@ protected:
         return false;
     }
 
+    int depth_ = 24;     // of the X server's screen
+    int tolerance_ = 0;  // in the greys that the window shows
     test_screen screen_;
     std::unique_ptr<x_display> x_;
     unsigned long window_ = 0;
@@ -212,6 +222,26 @@ TEST_F(window_test, ShowsAScreenMadeAfterItOpened)
         EXPECT_TRUE(shows_screen(1, 3s)) << "round " << round;
     }
     EXPECT_TRUE(program_->running());
+}
+
+// A display of 16 bits a pixel: the window still shows the four greys, as
+// near as the display has them (5 or 6 bits a channel).
+class window_16_bit : public window_test {
+protected:
+    window_16_bit()
+    {
+        depth_ = 16;
+        tolerance_ = 4;
+    }
+};
+
+TEST_F(window_16_bit, ShowsTheScreen)
+{
+    draw_sample();
+    ASSERT_NO_FATAL_FAILURE(start({"-zoom:3"}));
+    EXPECT_TRUE(shows_screen(3, 10s));
+    draw_change(0);
+    EXPECT_TRUE(shows_screen(3, 1s));
 }
 
 // A screen file cut short while it is shown (as when a copy is written over

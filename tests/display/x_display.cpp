@@ -29,14 +29,16 @@ int note_x_error(Display*, XErrorEvent* e)
     return 0;
 }
 
-int shift_of(unsigned long mask)
+// A channel of a pixel, scaled to 0-255.
+uint32_t channel(unsigned long pixel, unsigned long mask)
 {
-    int s = 0;
-    while (mask != 0 && (mask & 1) == 0) {
+    if (mask == 0)
+        return 0;
+    while ((mask & 1) == 0) {
         mask >>= 1;
-        ++s;
+        pixel >>= 1;
     }
-    return s;
+    return static_cast<uint32_t>(((pixel & mask) * 255 + mask / 2) / mask);
 }
 
 }  // namespace
@@ -58,7 +60,7 @@ std::string find_xvfb()
     return "";
 }
 
-x_display::x_display(const std::string& log_dir)
+x_display::x_display(const std::string& log_dir, int depth)
 {
     std::string xvfb = find_xvfb();
     if (xvfb.empty())
@@ -68,7 +70,7 @@ x_display::x_display(const std::string& log_dir)
         throw std::runtime_error("pipe failed");
     // Room for the largest zoom; the server writes its display number to
     // the pipe once it takes connections.
-    std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "2600x1000x24",
+    std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "2600x1000x" + std::to_string(depth),
                                   "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argp = arg_pointers(args);
     std::string log = log_dir + "/xvfb.log";
@@ -174,7 +176,6 @@ bool x_display::grab(unsigned long window, int x, int y, int width, int height, 
     out->width = width;
     out->height = height;
     out->pixels.assign(static_cast<std::size_t>(width) * height, 0);
-    const int rs = shift_of(img->red_mask), gs = shift_of(img->green_mask), bs = shift_of(img->blue_mask);
     const bool plain32 = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
                          img->blue_mask == 0xFF && img->byte_order == LSBFirst;
     for (int py = 0; py < height; ++py) {
@@ -185,8 +186,7 @@ bool x_display::grab(unsigned long window, int x, int y, int width, int height, 
                 v = row[px] & 0xFFFFFF;
             } else {
                 unsigned long p = XGetPixel(img, px, py);
-                v = static_cast<uint32_t>(((p & img->red_mask) >> rs) << 16 | ((p & img->green_mask) >> gs) << 8 |
-                                          ((p & img->blue_mask) >> bs));
+                v = channel(p, img->red_mask) << 16 | channel(p, img->green_mask) << 8 | channel(p, img->blue_mask);
             }
             out->pixels[static_cast<std::size_t>(py) * width + px] = v;
         }

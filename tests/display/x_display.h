@@ -14,7 +14,8 @@
 // Where Xvfb is installed, or "" when it is not.
 std::string find_xvfb();
 
-// A grab of a window's pixels, each as 0xRRGGBB.
+// A grab of a window's pixels, each as 0xRRGGBB (channels of fewer bits
+// scaled to 0-255).
 struct x_picture {
     int width = 0;
     int height = 0;
@@ -24,8 +25,9 @@ struct x_picture {
 
 class x_display {
 public:
-    // Starts Xvfb on a free display number; throws when it cannot.
-    explicit x_display(const std::string& log_dir);
+    // Starts Xvfb on a free display number, with a screen of depth bits a
+    // pixel; throws when it cannot.
+    explicit x_display(const std::string& log_dir, int depth = 24);
     ~x_display();
     x_display(const x_display&) = delete;
     x_display& operator=(const x_display&) = delete;
