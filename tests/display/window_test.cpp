@@ -101,7 +101,8 @@ protected:
                 return true;
             std::this_thread::sleep_for(5ms);
         } while (clock_type::now() < deadline);
-        const std::string saved = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png";
+        std::string saved = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png";
+        std::replace(saved.begin(), saved.end(), '/', '_');
         save_picture(p, saved);
         ADD_FAILURE() << "the window does not show the screen: " << first << " (grab saved as " << saved << ")";
         return false;
