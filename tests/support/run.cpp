@@ -57,6 +57,13 @@ std::string wrapped_name(const std::string& path, const std::string& argv0)
 run_result run_program(const std::string& path, const std::vector<std::string>& argv,
                        const std::map<std::string, std::string>& env, const std::string& cwd)
 {
+    // With a standard stream closed (a CI run without standard input), a
+    // pipe could get its number; keep 0 to 2 taken.
+    int spare;
+    while ((spare = open("/dev/null", O_RDWR)) >= 0 && spare <= 2) {
+    }
+    if (spare > 2)
+        close(spare);
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
         throw std::runtime_error("pipe failed");
@@ -112,6 +119,9 @@ run_result run_program(const std::string& path, const std::vector<std::string>& 
         dup2(err_pipe[1], 2);
         close(out_pipe[0]);
         close(err_pipe[0]);
+        close(out_pipe[1]);
+        close(err_pipe[1]);
+        close(devnull);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(127);
         execve(exec_path.c_str(), args.data(), envp.data());

@@ -1,0 +1,111 @@
+// vexascreen as a whole: the choice of mode, and a screen file that is not a
+// screen, refused in every mode.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "screen_fixture.h"
+
+namespace {
+
+TEST(vexascreen_mode, MissingOrUnknownGivesUsage)
+{
+    test_screen screen;
+    for (auto args : {std::vector<std::string>{"vexascreen"}, std::vector<std::string>{"vexascreen", "bogus"},
+                      std::vector<std::string>{"vexascreen", "-zoom:2"},
+                      std::vector<std::string>{"vexascreen", "SHOW"}}) {
+        run_result r = run_program(vexascreen_path(), args, screen.env());
+        EXPECT_EQ(r.status, 1) << args.back();
+        EXPECT_EQ(r.err.rfind("usage: ", 0), 0u) << r.err;
+        for (const char* mode : {"show", "png", "term", "clear"})
+            EXPECT_NE(r.err.find(std::string("  ") + mode), std::string::npos) << mode;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+struct bad_screen {
+    const char* what;
+    int bytes;  // -1: a folder
+};
+
+struct bad_screen_mode {
+    bad_screen screen;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const bad_screen_mode& c, std::ostream* os) { *os << c.screen.what << " screen, " << c.args[0]; }
+
+class wrong_screen : public ::testing::TestWithParam<bad_screen_mode> {};
+
+TEST_P(wrong_screen, IsRefusedWithStatus2AndLeftAsItWas)
+{
+    const bad_screen_mode& c = GetParam();
+    temp_dir dir;
+    const std::string path = dir.file("screen");
+    std::string content;
+    if (c.screen.bytes < 0) {
+        std::filesystem::create_directory(path);
+    } else {
+        for (int i = 0; i < c.screen.bytes; ++i)
+            content += static_cast<char>(i * 13 + 1);
+        write_file(path, content);
+    }
+    std::vector<std::string> argv{"vexascreen"};
+    for (const std::string& a : c.args)
+        argv.push_back(a == "OUT" ? dir.file("out.png") : a);
+    // No display: a window must not even be tried.
+    run_result r = run_program(vexascreen_path(), argv, {{"VEXA_SCREEN", path}, {"DISPLAY", ""}});
+
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("screen " + path), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(file_exists(dir.file("out.png")));
+    if (c.screen.bytes >= 0) {
+        EXPECT_EQ(read_file(path), content);
+    } else {
+        EXPECT_TRUE(std::filesystem::is_directory(path));
+        EXPECT_TRUE(std::filesystem::is_empty(path));
+    }
+}
+
+std::vector<bad_screen_mode> wrong_screen_cases()
+{
+    std::vector<bad_screen_mode> cases;
+    for (bad_screen s : {bad_screen{"empty", 0}, bad_screen{"short", 65535}, bad_screen{"long", 65537},
+                         bad_screen{"folder", -1}}) {
+        for (auto args : {std::vector<std::string>{"show"}, std::vector<std::string>{"png", "OUT"},
+                          std::vector<std::string>{"term"}, std::vector<std::string>{"clear", "2"}})
+            cases.push_back({s, args});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(modes, wrong_screen, ::testing::ValuesIn(wrong_screen_cases()),
+                         [](const ::testing::TestParamInfo<bad_screen_mode>& info) {
+                             return std::string(info.param.screen.what) + "_" + info.param.args[0];
+                         });
+
+TEST(vexascreen_show, WithoutADisplayFailsWithStatus2)
+{
+    test_screen screen;
+    // An X display that no server answers.
+    run_result r = run_program(
+        vexascreen_path(), {"vexascreen", "show"},
+        window_env({{"VEXA_SCREEN", screen.path()}, {"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ":4093"}}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot open a window"), std::string::npos) << r.err;
+}
+
+TEST(vexascreen_show, BadZoomGivesUsage)
+{
+    test_screen screen;
+    for (const char* opt : {"-zoom:0", "-zoom:5", "-zoom", "-zoom:two", "-scale:2"}) {
+        run_result r = run_program(vexascreen_path(), {"vexascreen", "show", opt},
+                                   {{"VEXA_SCREEN", screen.path()}, {"DISPLAY", ""}});
+        EXPECT_EQ(r.status, 1) << opt;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << opt << ": " << r.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+// vexascreen term: the text preview, read from a pipe and from a real
+// terminal (a tmux pane).
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "background.h"
+#include "screen/gr.h"
+#include "screen_fixture.h"
+
+namespace {
+
+// The lines of the preview, without their CR LF ends.
+std::vector<std::string> lines_of(const std::string& text, const std::string& end = "\r\n")
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t next; (next = text.find(end, at)) != std::string::npos; at = next + end.size())
+        lines.push_back(text.substr(at, next - at));
+    if (at < text.size())
+        lines.push_back(text.substr(at));
+    return lines;
+}
+
+// The preview's characters, one string per cell.
+std::vector<std::string> cells_of(const std::string& line)
+{
+    std::vector<std::string> cells;
+    for (std::size_t i = 0; i < line.size();) {
+        std::size_t n = (static_cast<uint8_t>(line[i]) & 0x80) == 0 ? 1 : 3;
+        cells.push_back(line.substr(i, n));
+        i += n;
+    }
+    return cells;
+}
+
+int shade_level(const std::string& cell)
+{
+    for (int l = 0; l < 4; ++l) {
+        if (cell == LEVEL_SHADE[l])
+            return l;
+    }
+    return -1;
+}
+
+std::string rtrim(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+struct size_case {
+    std::vector<std::string> options;
+    int columns;
+    int lines;
+};
+
+void PrintTo(const size_case& c, std::ostream* os)
+{
+    for (const std::string& o : c.options)
+        *os << o << " ";
+}
+
+class term_size : public ::testing::TestWithParam<size_case> {};
+
+// A screen of one level looks the same at every size: every cell of the
+// preview has that level's shade.
+TEST_P(term_size, AnEvenScreenGivesEvenShadesOfTheRightSize)
+{
+    const size_case& c = GetParam();
+    test_screen screen;
+    for (uint8_t level = 0; level < 4; ++level) {
+        gr_clear(level);
+        std::vector<std::string> argv{"vexascreen", "term"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        run_result r = run_program(vexascreen_path(), argv, screen.env());
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> lines = lines_of(r.out);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.lines)) << "level " << int(level);
+        for (const std::string& line : lines) {
+            std::vector<std::string> cells = cells_of(line);
+            ASSERT_EQ(cells.size(), static_cast<std::size_t>(c.columns));
+            for (const std::string& cell : cells)
+                ASSERT_EQ(shade_level(cell), level) << line;
+        }
+    }
+}
+
+// Cells are about twice as high as wide: with square pixels the 640 x 240
+// screen takes 3/16 line a column, with tall pixels 3/8.
+INSTANTIATE_TEST_SUITE_P(sizes, term_size,
+                         ::testing::Values(size_case{{}, 80, 15}, size_case{{"-tall"}, 80, 30},
+                                           size_case{{"-width:8"}, 8, 2}, size_case{{"-width:100"}, 100, 19},
+                                           size_case{{"-width:333", "-tall"}, 333, 125},
+                                           size_case{{"-width:640"}, 640, 120},
+                                           size_case{{"-width:640", "-tall"}, 640, 240}));
+
+// At 640 columns with tall pixels a cell is one pixel: the preview is the
+// picture itself.
+TEST(term_detail, AtFullSizeEveryCellIsOnePixel)
+{
+    test_screen screen;
+    draw_sample();
+    run_result r = screen.run({"term", "-width:640", "-tall"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 240u);
+    int wrong = 0;
+    for (int y = 0; y < 240; ++y) {
+        std::vector<std::string> cells = cells_of(lines[y]);
+        ASSERT_EQ(cells.size(), 640u);
+        for (int x = 0; x < 640; ++x) {
+            if (shade_level(cells[x]) != screen.level(x, y) && ++wrong <= 5)
+                ADD_FAILURE() << "cell " << x << "," << y << " is '" << cells[x] << "', level " << screen.level(x, y);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// The picture of the default preview: cells of 8 x 16 pixels, each with its
+// own level, and some cells mixed so that their mean lies between levels.
+struct mixed_cell {
+    int column, line;
+    int level_a, level_b;
+    int pixels_b;  // of the cell's 128, the first this many (row by row) at level_b
+    int shown;     // the level nearest to the mean
+};
+
+const mixed_cell MIXED[] = {
+    {3, 2, 0, 3, 1, 0},     // one dark pixel fades out
+    {4, 2, 0, 3, 32, 1},    // a quarter dark: mean 0.75
+    {5, 2, 0, 3, 96, 2},    // three quarters dark: mean 2.25
+    {6, 2, 0, 3, 64, 2},    // half dark: mean 1.5, halves go up
+    {7, 2, 3, 0, 127, 0},   // one dark pixel left of 128
+    {8, 2, 1, 2, 64, 2},    // between 1 and 2
+    {79, 14, 2, 0, 48, 1},  // the last cell: mean 1.25
+};
+
+int cell_level(int column, int line) { return (column * 7 + line * 3) % 4; }
+
+void draw_cells()
+{
+    for (int16_t line = 0; line < 15; ++line) {
+        for (int16_t column = 0; column < 80; ++column)
+            gr_box(static_cast<int16_t>(column * 8), static_cast<int16_t>(line * 16),
+                   static_cast<int16_t>(column * 8 + 7), static_cast<int16_t>(line * 16 + 15),
+                   static_cast<uint8_t>(cell_level(column, line)));
+    }
+    for (const mixed_cell& m : MIXED) {
+        for (int i = 0; i < 128; ++i)
+            gr_pset(static_cast<uint16_t>(m.column * 8 + i % 8), static_cast<int16_t>(m.line * 16 + i / 8),
+                    static_cast<uint8_t>(i < m.pixels_b ? m.level_b : m.level_a));
+    }
+}
+
+std::vector<std::string> expected_cells()
+{
+    std::vector<std::string> lines;
+    for (int line = 0; line < 15; ++line) {
+        std::string text;
+        for (int column = 0; column < 80; ++column) {
+            int level = cell_level(column, line);
+            for (const mixed_cell& m : MIXED) {
+                if (m.column == column && m.line == line)
+                    level = m.shown;
+            }
+            text += LEVEL_SHADE[level];
+        }
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+TEST(term_cells, ShowTheLevelNearestTheMeanOfTheirPixels)
+{
+    test_screen screen;
+    draw_cells();
+    run_result r = screen.run({"term"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(r.out), expected_cells());
+}
+
+TEST(term_output, AFailedWriteGivesStatus2)
+{
+    test_screen screen;
+    const std::string command = "exec '" + vexascreen_path() + "' term > /dev/full";
+    run_result r = run_program("/bin/sh", {"sh", "-c", command}, screen.env());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("write error"), std::string::npos) << r.err;
+}
+
+TEST(term_options, BadOnesGiveUsage)
+{
+    test_screen screen;
+    for (auto args : {std::vector<std::string>{"-width:7"}, std::vector<std::string>{"-width:641"},
+                      std::vector<std::string>{"-width"}, std::vector<std::string>{"-tall:1"},
+                      std::vector<std::string>{"-zoom:2"}, std::vector<std::string>{"file"}}) {
+        std::vector<std::string> argv{"vexascreen", "term"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        run_result r = run_program(vexascreen_path(), argv, screen.env());
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// A tmux server of the test's own, on its own socket.
+class tmux_server {
+public:
+    explicit tmux_server(const temp_dir& dir) : socket_(dir.file("tmux.sock")) {}
+    ~tmux_server() { run({"kill-server"}); }
+
+    std::vector<std::string> args(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {"tmux", "-u", "-f", "/dev/null", "-S", socket_});
+        return args;
+    }
+    run_result run(std::vector<std::string> a) const { return run_program(tmux_path(), args(a), env()); }
+    static std::map<std::string, std::string> env() { return {{"LC_ALL", "C.UTF-8"}, {"TERM", "xterm"}}; }
+
+    static std::string tmux_path()
+    {
+        for (const char* p : {"/usr/bin/tmux", "/usr/local/bin/tmux", "/bin/tmux"}) {
+            if (file_exists(p))
+                return p;
+        }
+        return "";
+    }
+
+private:
+    std::string socket_;
+};
+
+TEST(term_in_a_terminal, ShowsThePreviewInAnEightyColumnPane)
+{
+    if (tmux_server::tmux_path().empty())
+        GTEST_SKIP() << "tmux is not installed";
+    test_screen screen;
+    draw_cells();
+    tmux_server tmux(screen.dir());
+    const std::string done = screen.file("done");
+    const std::string command = "VEXA_SCREEN='" + screen.path() + "' '" + vexascreen_path() + "' term; echo $? > '" +
+                                done + "'; exec sleep 60";
+    // The server that this starts outlives it, so it is not run with
+    // run_program, whose pipes the server would keep open.
+    background_program start(tmux_server::tmux_path(),
+                             tmux.args({"new-session", "-d", "-x", "80", "-y", "24", command}),
+                             tmux_server::env(), screen.dir().path());
+    ASSERT_EQ(start.wait(std::chrono::seconds(10)), 0) << start.err();
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!file_exists(done) || read_file(done).empty()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the preview did not finish";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(read_file(done), "0\n");
+
+    run_result r = tmux.run({"capture-pane", "-p"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> pane = lines_of(r.out, "\n");
+    // The pane shows the 15 lines of the preview from its top, each filling
+    // the 80 columns with nothing wrapped, then the empty rest.
+    std::vector<std::string> want = expected_cells();
+    ASSERT_GE(pane.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(rtrim(pane[i]), rtrim(want[i])) << "line " << i;
+    for (std::size_t i = want.size(); i < pane.size(); ++i)
+        EXPECT_EQ(rtrim(pane[i]), "") << "line " << i;
+}
+
+}  // namespace
