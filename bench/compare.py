@@ -7,6 +7,7 @@ import json
 import os
 import platform
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -17,14 +18,24 @@ MICRO = os.path.join(ROOT, "build", "bench", "bench", "vexa_micro_bench")
 RUNS = int(os.environ.get("BENCH_RUNS", "1000"))
 
 
-def hyperfine(cmds, runs, env=None):
-    """Medians in seconds, measured alternately in one hyperfine run."""
-    with tempfile.NamedTemporaryFile(suffix=".json") as out:
-        args = ["hyperfine", "-N", "-i", "--warmup", str(max(runs // 10, 3)), "--runs", str(runs),
-                "--export-json", out.name] + cmds
-        subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-        data = json.load(open(out.name))
-    return [r["median"] for r in data["results"]]
+def hyperfine(cmds, runs, env=None, rounds=10):
+    """Medians in seconds.  The commands are measured in turn, in rounds of
+    runs / rounds runs each whose order flips every round, so that a drift
+    of the machine falls on all of them alike."""
+    per_round = max(runs // rounds, 1)
+    times = [[] for _ in cmds]
+    for r in range(rounds):
+        order = list(range(len(cmds)))
+        if r % 2:
+            order.reverse()
+        with tempfile.NamedTemporaryFile(suffix=".json") as out:
+            args = ["hyperfine", "-N", "-i", "--warmup", str(max(per_round // 5, 3)), "--runs", str(per_round),
+                    "--export-json", out.name] + [cmds[i] for i in order]
+            subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+            data = json.load(open(out.name))
+        for i, result in zip(order, data["results"]):
+            times[i].extend(result["times"])
+    return [statistics.median(t) for t in times]
 
 
 def instructions(cmd, env=None):
@@ -98,7 +109,7 @@ def run(work):
         chunk = b"\n" * (1 << 20)
         for _ in range(256):
             f.write(chunk)
-    t_blank, t_cat = hyperfine([f"{TOOLS}/txt2vexa {blank} {work}/b.vxa", f"cat {blank}"], 10)
+    t_blank, t_cat = hyperfine([f"{TOOLS}/txt2vexa {blank} {work}/b.vxa", f"cat {blank}"], 20, rounds=4)
     targets.append(("txt2vexa 256 MiB of blank lines vs cat <= 4", t_blank / t_cat, 4.0))
 
     micro = subprocess.run([MICRO, "--benchmark_format=json", "--benchmark_repetitions=5",
