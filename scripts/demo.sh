@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the programs and runs the main job on a bundled sample: prints the
-# 48 x 48 sample face as a text picture, then converts the picture back and
-# checks that the round trip gave the same bytes.
+# Builds the programs and runs the main job on the bundled samples: prints
+# the 48 x 48 sample face as a text picture, converts the picture back and
+# checks that the round trip gave the same bytes, then draws the samples on
+# a fresh screen of its own and previews that screen in the terminal.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -10,6 +11,16 @@ cmake --build --preset default -j "$(nproc)" >/dev/null
 bin=build/default/tools
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+
 "$bin/vexadump" samples/face48.vxa | tee "$out/face.txt" | tr -d '\r'
 "$bin/txt2vexa" "$out/face.txt" "$out/face.vxa"
 cmp samples/face48.vxa "$out/face.vxa" && echo "round trip: samples/face48.vxa -> text -> same 576 bytes"
+
+# A screen of the demo's own, so that the user's screen is left alone.
+VEXA_SCREEN="$out/screen"
+export VEXA_SCREEN
+"$bin/vexashow" samples/face48.vxa 40 40
+"$bin/vexashow" samples/house32.vxa 120 48
+"$bin/vexashow" -r samples/vexa64x24.vxa 200 52
+echo "drawn with vexashow; the screen as text (vexascreen term):"
+"$bin/vexascreen" term | tr -d '\r' | head -6

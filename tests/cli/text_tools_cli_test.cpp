@@ -142,6 +142,14 @@ TEST_F(TextTools, DumpOfAMissingFileSaysSoAndPrintsNothing)
     r = dump({dir.path()});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "cannot open " + dir.path() + "\r\n");
+    // A name longer than any message buffer comes out whole.
+    std::string long_name;
+    for (int i = 0; i < 700; ++i)
+        long_name += "dir/";
+    long_name += "face.vxa";
+    r = dump({long_name});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cannot open " + long_name + "\r\n");
 }
 
 // A file the user cannot read.  Root reads every file whatever its mode, so
