@@ -93,14 +93,14 @@ TEST(screen_text, no_font_is_an_error_not_a_blank_line)
     plat_font_unload();
 }
 
-TEST(text_driver, draws_onto_the_host_screen_file)
+TEST(vexascreen_text, draws_onto_the_host_screen_file)
 {
     temp_dir dir;
     const std::string screen_path = dir.file("screen");
     write_file(screen_path, std::string(GR_WINDOW_BYTES, '\x55'));
     const std::map<std::string, std::string> env = {{"VEXA_SCREEN", screen_path}};
 
-    run_result r = run_program(TEXT_DRIVER, {"text_driver", "16", "8", "A\xe3\x81\x82"}, env);
+    run_result r = run_program(program_path("vexascreen"), {"vexascreen", "text", "16", "8", "A\xe3\x81\x82"}, env);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<uint8_t> want = drawn_by_gr_puts(16, 8, "A\x82\xA0");
     const std::string got = read_file(screen_path);
@@ -108,7 +108,7 @@ TEST(text_driver, draws_onto_the_host_screen_file)
 
     // A refused text draws nothing and says why.
     write_file(screen_path, std::string(GR_WINDOW_BYTES, '\x55'));
-    r = run_program(TEXT_DRIVER, {"text_driver", "0", "0", "\xff"}, env);
+    r = run_program(program_path("vexascreen"), {"vexascreen", "text", "0", "0", "\xff"}, env);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("not UTF-8"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(screen_path), std::string(GR_WINDOW_BYTES, '\x55'));
