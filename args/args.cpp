@@ -1,10 +1,10 @@
-#include "args/args.h"
+#include "args.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "platform/dos_out.h"
-#include "platform/mem.h"
+#include "dos_out.h"
+#include "mem.h"
 
 namespace {
 
@@ -176,4 +176,13 @@ void args_dump(arg_set* set)
     plat_puts(PLAT_STDOUT, "--- Param   ---\n");
     for (int16_t i = 0; i < set->param_count; ++i)
         plat_printf(PLAT_STDOUT, "%2d: %s\n", i + 1, set->params[i]);
+}
+
+int16_t args_option_count(arg_set* set) { return set->option_count; }
+
+const char* args_option(arg_set* set, int16_t n)
+{
+    if (n < 1 || n > set->option_count)
+        return nullptr;
+    return set->options[n - 1];
 }

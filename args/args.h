@@ -30,6 +30,11 @@ const char* args_option_value(arg_set* set, const char* name);
 int16_t args_option_value_len(arg_set* set, const char* name);
 void args_dump(arg_set* set);
 
+// The options in the order given: their count, and the n-th (from 1) as
+// stored, without its first character; null outside 1..count.
+int16_t args_option_count(arg_set* set);
+const char* args_option(arg_set* set, int16_t n);
+
 // Inside the module, exposed for its tests.
 const char* args_basename(const char* path);
 int16_t args_find_sep(const char* text);

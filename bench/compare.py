@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-TOOLS = os.path.join(ROOT, "build", "bench", "tools")
+TOOLS = os.path.join(ROOT, "build", "bench", "bin")
 MICRO = os.path.join(ROOT, "build", "bench", "bench", "vexa_micro_bench")
 RUNS = int(os.environ.get("BENCH_RUNS", "1000"))
 

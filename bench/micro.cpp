@@ -7,10 +7,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "args/args.h"
-#include "image/vexa.h"
-#include "platform/dos_out.h"
-#include "screen/gr.h"
+#include "args.h"
+#include "vexa.h"
+#include "dos_out.h"
+#include "gr.h"
 
 namespace {
 

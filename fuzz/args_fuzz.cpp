@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "args/args.h"
+#include "args.h"
 #include "fuzz_io.h"
 #include "support/alloc_counter.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz_io.h"
-#include "tools/coord.h"
+#include "coord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
 {

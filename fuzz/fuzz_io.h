@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/dos_out.h"
+#include "dos_out.h"
 
 inline const std::string& scratch_path()
 {

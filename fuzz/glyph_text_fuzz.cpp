@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fuzz_io.h"
-#include "platform/bios.h"
-#include "screen/gr.h"
+#include "bios.h"
+#include "gr.h"
 #include "screen_window.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fuzz_io.h"
-#include "screen/gr.h"
+#include "gr.h"
 #include "screen_window.h"
 
 namespace {

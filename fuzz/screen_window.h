@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_io.h"
-#include "screen/gr.h"
+#include "gr.h"
 
 struct guarded_window {
     static constexpr std::size_t GUARD = 4096;

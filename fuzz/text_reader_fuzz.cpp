@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_io.h"
-#include "image/vexa.h"
+#include "vexa.h"
 
 namespace {
 

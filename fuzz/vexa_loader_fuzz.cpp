@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_io.h"
-#include "image/vexa.h"
+#include "vexa.h"
 #include "support/tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)

@@ -1,6 +1,6 @@
 // Drawing a picture on the screen, one pixel at a time through gr_pset.
-#include "image/vexa.h"
-#include "screen/gr.h"
+#include "vexa.h"
+#include "gr.h"
 
 void vexa_draw(vexa_image* img, int16_t x, int16_t y)
 {

@@ -1,29 +1,29 @@
 // Vexa image files: the packed pixel bytes, nothing else, moved in one read
 // or one write.
-#include "image/vexa.h"
-#include "platform/dos_out.h"
-#include "platform/file_io.h"
+#include "vexa.h"
+#include "dos_out.h"
+#include "host_file.h"
 
 int16_t vexa_load(vexa_image* img, const char* name)
 {
-    int fd = plat_open_read(name);
+    int fd = host_open_read(name);
     if (fd < 0) {
         plat_printf(PLAT_STDERR, "cannot open %s\n", name);
         return 0;
     }
-    int32_t length = plat_file_length(fd);
+    int32_t length = host_file_length(fd);
     img->size = length;
     // A file with no length to report (a pipe) is asked for the most an
     // image can hold; the count read decides.
     int32_t want = (length < 0 || length > VEXA_MAX_BYTES) ? VEXA_MAX_BYTES : length;
-    img->size = plat_read(fd, img->pixels, want);
-    plat_close(fd);
+    img->size = host_read(fd, img->pixels, want);
+    host_close(fd);
     return vexa_lookup_size(img);
 }
 
 int16_t vexa_save(vexa_image* img, const char* name)
 {
-    int fd = plat_open_create(name);
+    int fd = host_open_create(name);
     if (fd < 0) {
         plat_printf(PLAT_STDERR, "cannot open %s\n", name);
         return 0;
@@ -35,13 +35,13 @@ int16_t vexa_save(vexa_image* img, const char* name)
     if (want >= 0) {
         if (want > VEXA_MAX_BYTES)
             want = VEXA_MAX_BYTES;
-        written = want == 0 ? 0 : plat_write(fd, img->pixels, want);
+        written = want == 0 ? 0 : host_write(fd, img->pixels, want);
     }
     if (img->size < 0 || written != img->size) {
         plat_printf(PLAT_STDERR, "write error %s\n", name);
-        plat_close(fd);
+        host_close(fd);
         return 0;
     }
-    plat_close(fd);
+    host_close(fd);
     return 1;
 }

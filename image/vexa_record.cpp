@@ -1,7 +1,7 @@
 // The record, its size table and its small accessors.
-#include "image/vexa.h"
-#include "platform/dos_out.h"
-#include "platform/mem.h"
+#include "vexa.h"
+#include "dos_out.h"
+#include "mem.h"
 
 const vexa_size_row vexa_size_table[VEXA_SIZE_ROWS] = {
     {576, 48, 48},

@@ -1,7 +1,7 @@
 // Text pictures: one level character per pixel, one line per row.
-#include "image/vexa.h"
-#include "platform/dos_out.h"
-#include "platform/text_in.h"
+#include "vexa.h"
+#include "dos_out.h"
+#include "text_in.h"
 
 namespace {
 constexpr int32_t LINE_BYTES = 128;

@@ -28,4 +28,4 @@ void gr_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t level);
 void gr_clear(uint8_t level);
 
 // Text drawn with the font service's glyphs, and key input.
-#include "screen/gr_text.h"
+#include "gr_text.h"

@@ -1,6 +1,7 @@
 // Glyph text: the font service's routines and the drawing of their glyphs.
-#include "platform/bios.h"
-#include "screen/gr.h"
+#include "bios.h"
+#include "gr.h"
+#include "sjis.h"
 
 int16_t gr_font_width = 0;
 int16_t gr_font_height = 0;
@@ -18,7 +19,6 @@ constexpr uint16_t FONT_SERVICE = 0x5000;
 constexpr int16_t SINGLE_ROWS = GR_GLYPH_BYTES;       // one byte a row
 constexpr int16_t DOUBLE_ROWS = GR_GLYPH_BYTES / 2;   // two bytes a row
 
-inline bool is_lead(uint8_t b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
 
 }  // namespace
 
@@ -93,7 +93,7 @@ void gr_puts(uint16_t x, int16_t y, const char* text)
     const auto* p = reinterpret_cast<const uint8_t*>(text);
     while (*p != 0) {
         const uint8_t b = *p;
-        if (is_lead(b)) {
+        if (plat_sjis_is_lead(b)) {
             if (p[1] == 0)
                 return;   // a lead byte without its trail byte: the text ends here
             gr_putc(x, y, plat_word(b, p[1]));

@@ -1,6 +1,6 @@
 // Key input through the keyboard service.
-#include "platform/bios.h"
-#include "screen/gr.h"
+#include "bios.h"
+#include "gr.h"
 
 int16_t gr_getkey(uint16_t mode)
 {

@@ -1,6 +1,7 @@
 // Pixel, byte and rectangle writes, and the screen fill.
-#include "screen/gr.h"
+#include "gr.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -30,9 +31,9 @@ void gr_pset(uint16_t x, int16_t y, uint8_t level)
     const auto bits = static_cast<uint8_t>((level & 3u) << shift);
     // One read and one write of the byte, made atomic so that programs
     // drawing into the same screen at once never lose each other's pixels.
-    uint8_t old = __atomic_load_n(cell, __ATOMIC_RELAXED);
-    while (!__atomic_compare_exchange_n(cell, &old, static_cast<uint8_t>((old & keep) | bits), true,
-                                        __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+    std::atomic_ref<uint8_t> byte(*cell);
+    uint8_t old = byte.load(std::memory_order_relaxed);
+    while (!byte.compare_exchange_weak(old, static_cast<uint8_t>((old & keep) | bits), std::memory_order_relaxed)) {
     }
 }
 

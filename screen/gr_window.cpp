@@ -1,4 +1,4 @@
-#include "screen/gr.h"
+#include "gr.h"
 
 namespace {
 uint8_t* window = nullptr;

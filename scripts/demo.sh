@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" >/dev/null
-bin=build/default/tools
+bin=build/default/bin
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "args/args.h"
+#include "args.h"
 #include "support/alloc_counter.h"
 #include "support/capture.h"
-#include "platform/dos_out.h"
+#include "dos_out.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "screen/gr.h"
+#include "gr.h"
 #include "support/random_bytes.h"
 #include "support/run.h"
 #include "support/tempdir.h"

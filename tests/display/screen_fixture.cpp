@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "screen/gr.h"
+#include "gr.h"
 
 const char* const LEVEL_SHADE[4] = {" ", "\u2591", "\u2593", "\u2588"};
 

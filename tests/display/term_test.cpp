@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "background.h"
-#include "screen/gr.h"
+#include "gr.h"
 #include "screen_fixture.h"
 
 namespace {

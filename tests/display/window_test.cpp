@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "screen/gr.h"
+#include "gr.h"
 #include "screen_fixture.h"
 #include "x_display.h"
 

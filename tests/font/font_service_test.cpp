@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios.h"
-#include "platform/dos_out.h"
-#include "platform/font_service.h"
-#include "screen/gr.h"
+#include "bios.h"
+#include "dos_out.h"
+#include "font_service.h"
+#include "host_font.h"
+#include "gr.h"
 #include "support/capture.h"
 #include "support/tempdir.h"
 
@@ -49,7 +50,7 @@ hex_glyph file_glyph(const std::string& path, uint32_t ch)
 std::string font_path()
 {
     const char* env = std::getenv("VEXA_FONT");
-    return env != nullptr && *env != '\0' ? env : PLAT_FONT_DEFAULT;
+    return env != nullptr && *env != '\0' ? env : host_font_default();
 }
 
 // The screen bytes that a glyph of `width` dots a row should leave from

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/bios.h"
-#include "screen/gr.h"
+#include "bios.h"
+#include "gr.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_decode.h"
-#include "platform/sjis.h"
+#include "key_decode.h"
+#include "sjis.h"
 
 namespace {
 

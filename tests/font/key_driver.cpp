@@ -9,8 +9,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/keyboard.h"
-#include "screen/gr.h"
+#include "keyboard.h"
+#include "gr.h"
 
 int main()
 {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_out.h"
-#include "platform/font_service.h"
-#include "screen/gr.h"
+#include "dos_out.h"
+#include "font_service.h"
+#include "gr.h"
 #include "support/capture.h"
 #include "support/run.h"
 #include "support/tempdir.h"
-#include "tools/screen_text.h"
+#include "screen_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "image/vexa.h"
+#include "vexa.h"
 #include "support/random_bytes.h"
 
 // A record that frees itself.

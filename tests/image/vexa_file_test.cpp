@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "image/vexa.h"
+#include "vexa.h"
 #include "image_fixture.h"
-#include "platform/dos_out.h"
+#include "dos_out.h"
 #include "support/capture.h"
 #include "support/tempdir.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "image/vexa.h"
+#include "vexa.h"
 #include "image_fixture.h"
-#include "platform/dos_out.h"
+#include "dos_out.h"
 #include "support/alloc_counter.h"
 #include "support/capture.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tools/coord.h"
+#include "coord.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "memory_window.h"
-#include "screen/gr.h"
+#include "gr.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "screen/gr.h"
+#include "gr.h"
 
 class memory_window {
 public:

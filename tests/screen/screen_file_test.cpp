@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_out.h"
-#include "platform/screen_file.h"
+#include "dos_out.h"
+#include "screen_file.h"
 #include "support/random_bytes.h"
 #include "support/capture.h"
 #include "support/tempdir.h"

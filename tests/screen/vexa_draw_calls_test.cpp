@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "image/vexa.h"
-#include "screen/gr.h"
+#include "vexa.h"
+#include "gr.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "image/vexa.h"
+#include "vexa.h"
 #include "memory_window.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/mem.h"
+#include "mem.h"
 
 namespace {
 

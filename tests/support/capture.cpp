@@ -1,6 +1,6 @@
 #include "support/capture.h"
 
-#include "platform/dos_out.h"
+#include "dos_out.h"
 
 namespace {
 int32_t append(void* ctx, const uint8_t* bytes, int32_t n)

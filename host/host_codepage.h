@@ -1,0 +1,17 @@
+// The host's conversion of the Shift JIS code page (CP932) to Unicode, one
+// double-byte code at a time.  The machine layer builds its tables from it
+// once; nothing else calls it.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t HOST_NO_CHAR = 0xFFFFFFFFu;
+
+// Prepares the converter; 0 when the host has none for CP932.
+int16_t host_cp932_open();
+
+// The Unicode character of the double-byte code lead:trail, or HOST_NO_CHAR
+// when the code page maps it to none.  Only between open and close.
+uint32_t host_cp932_pair(uint8_t lead, uint8_t trail);
+
+void host_cp932_close();

@@ -1,0 +1,14 @@
+// The per-user folder where the host keeps the programs' state (the screen).
+#pragma once
+
+#include <cstdint>
+
+enum : int16_t { HOST_STATE_FOUND = 0, HOST_STATE_UNKNOWN = 1, HOST_STATE_TOO_LONG = 2 };
+
+// Puts the path of the state file `name` (in the folder "vexa" of the
+// user's state folder) into buf[0..n).  HOST_STATE_UNKNOWN when the user's
+// folders are not known; HOST_STATE_TOO_LONG when the path does not fit.
+int16_t host_state_file(const char* name, char* buf, int32_t n);
+
+// The setting that tells where the user's folders are, for messages.
+const char* host_state_hint();

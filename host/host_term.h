@@ -1,0 +1,21 @@
+// The terminal (or console) that stands in for the machine's keyboard: raw
+// bytes as the terminal sends them, which the machine layer decodes into
+// keys (key_decode.h).
+#pragma once
+
+#include <cstdint>
+
+// Opens the terminal and puts it in raw mode: no echo, no line editing, no
+// signal keys.  Its state is put back by host_term_close, at process exit
+// and on the signals that end or stop the process.  1 when it is open; 0
+// when there is none, with *name the device tried and *why the reason.
+int16_t host_term_open(const char** name, const char** why);
+
+// Takes what the terminal has sent into buf, waiting up to timeout_ms for
+// something to come (-1: as long as it takes).  The number of bytes taken,
+// 0 when nothing came in time, -1 when the terminal has gone (hung up or
+// closed); after -1 the terminal is closed.
+int32_t host_term_read(uint8_t* buf, int32_t n, int32_t timeout_ms);
+
+// Puts the terminal back as it was and closes it.
+void host_term_close();

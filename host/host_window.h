@@ -1,0 +1,56 @@
+// The screen window: a file of HOST_WINDOW_BYTES bytes mapped shared into
+// every process that draws into it or shows it, so that what one process
+// stores the others see at once and the picture outlives the process.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t HOST_WINDOW_BYTES = 65536;
+
+struct host_window {
+    uint8_t* mem;       // the mapped bytes, null while closed
+    intptr_t handle;    // the host's own handles, for the host's use
+    intptr_t mapping;
+};
+
+enum : int16_t {
+    HOST_WINDOW_OK = 0,
+    HOST_WINDOW_MISSING,      // no file at the path
+    HOST_WINDOW_NO_OPEN,      // the file is there but cannot be opened
+    HOST_WINDOW_NOT_SCREEN,   // not a regular file of HOST_WINDOW_BYTES bytes
+    HOST_WINDOW_NO_MAP,       // opened, but the mapping failed
+};
+
+// Opens the file at path and maps it, read-only unless writable.  Never
+// waits on a pipe or device at the path.  On failure errno says why and w
+// is closed.
+int16_t host_window_open(const char* path, int16_t writable, host_window* w);
+
+// Puts a file of HOST_WINDOW_BYTES zero bytes at path, with every missing
+// folder on the way (private to the user).  The file appears whole at once;
+// a file that another process put there meanwhile stays.  1 on success; 0
+// with errno set.
+int16_t host_window_create(const char* path);
+
+void host_window_close(host_window* w);
+
+// 1 while the mapped file still holds all its bytes; 0 once something has
+// cut it short (reading the lost part of a mapping faults).
+int16_t host_window_whole(const host_window* w);
+
+// Runs work(ctx) and returns 1; returns 0 instead when the work touched a
+// part of a mapping whose file had been cut short, which ends the work at
+// that point.  The work must own nothing that needs cleaning up.
+int16_t host_window_guard(void (*work)(void* ctx), void* ctx);
+
+// What tells one file from another at a path, so that a program can see
+// that the name has come to lead to another file.
+struct host_file_id {
+    uint64_t device;
+    uint64_t file;
+    int64_t size;
+};
+
+// 1 with the id of the file at path; 0 when there is none or it cannot be
+// looked at (errno says which).
+int16_t host_path_id(const char* path, host_file_id* id);

@@ -1,0 +1,172 @@
+// The screen window as a file mapped with mmap(MAP_SHARED).
+#include "host_window.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t PATH_ROOM = 4096;
+
+// Creates every missing folder on the way to the file, private to the user.
+bool make_parent_dirs(const char* path)
+{
+    char dir[PATH_ROOM];
+    const int n = std::snprintf(dir, sizeof dir, "%s", path);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof dir) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    for (char* p = dir + 1; *p != '\0'; ++p) {
+        if (*p != '/')
+            continue;
+        *p = '\0';
+        if (::mkdir(dir, 0700) != 0) {
+            // A folder that is already there may also answer with another
+            // error (a read-only or foreign parent); it is fine as it is.
+            int err = errno;
+            struct stat st;
+            if (err != EEXIST && (::stat(dir, &st) != 0 || !S_ISDIR(st.st_mode))) {
+                errno = err;
+                return false;
+            }
+        }
+        *p = '/';
+    }
+    return true;
+}
+
+// Writes the window's zero bytes.  Writing them, rather than only setting
+// the length, gives the file all its blocks now, so a later store into the
+// mapping never waits on a full disk.
+bool write_zeros(int fd)
+{
+    static const uint8_t zeros[4096] = {};
+    int32_t done = 0;
+    while (done < HOST_WINDOW_BYTES) {
+        int32_t n = HOST_WINDOW_BYTES - done;
+        if (n > static_cast<int32_t>(sizeof zeros))
+            n = static_cast<int32_t>(sizeof zeros);
+        ssize_t w = ::write(fd, zeros, static_cast<size_t>(n));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        done += static_cast<int32_t>(w);
+    }
+    return true;
+}
+
+sigjmp_buf* fault_exit = nullptr;
+
+void on_fault(int) { siglongjmp(*fault_exit, 1); }
+
+}  // namespace
+
+int16_t host_window_open(const char* path, int16_t writable, host_window* w)
+{
+    w->mem = nullptr;
+    w->handle = -1;
+    w->mapping = 0;
+    // Non-blocking, so that a pipe or device at the path is refused below
+    // instead of keeping the open waiting; a regular file is unaffected.
+    const int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    const int fd = ::open(path, flags);
+    if (fd < 0)
+        return errno == ENOENT ? HOST_WINDOW_MISSING : HOST_WINDOW_NO_OPEN;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != HOST_WINDOW_BYTES) {
+        ::close(fd);
+        return HOST_WINDOW_NOT_SCREEN;
+    }
+    const int prot = writable ? (PROT_READ | PROT_WRITE) : PROT_READ;
+    void* mem = ::mmap(nullptr, HOST_WINDOW_BYTES, prot, MAP_SHARED, fd, 0);
+    if (mem == MAP_FAILED) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return HOST_WINDOW_NO_MAP;
+    }
+    w->mem = static_cast<uint8_t*>(mem);
+    w->handle = fd;
+    return HOST_WINDOW_OK;
+}
+
+int16_t host_window_create(const char* path)
+{
+    if (!make_parent_dirs(path))
+        return 0;
+    char tmp[PATH_ROOM + 16];
+    std::snprintf(tmp, sizeof tmp, "%s.XXXXXX", path);
+    const int fd = ::mkstemp(tmp);
+    if (fd < 0)
+        return 0;
+    bool ok = write_zeros(fd) && ::fchmod(fd, 0600) == 0;
+    int err = errno;
+    ::close(fd);
+    // Another process may have put its own screen there meanwhile; that one
+    // stays.
+    if (ok && ::link(tmp, path) != 0 && errno != EEXIST) {
+        ok = false;
+        err = errno;
+    }
+    ::unlink(tmp);
+    errno = err;
+    return ok ? 1 : 0;
+}
+
+void host_window_close(host_window* w)
+{
+    if (w->mem != nullptr)
+        ::munmap(w->mem, HOST_WINDOW_BYTES);
+    if (w->handle >= 0)
+        ::close(static_cast<int>(w->handle));
+    w->mem = nullptr;
+    w->handle = -1;
+}
+
+int16_t host_window_whole(const host_window* w)
+{
+    struct stat st;
+    return ::fstat(static_cast<int>(w->handle), &st) == 0 && st.st_size >= HOST_WINDOW_BYTES ? 1 : 0;
+}
+
+int16_t host_window_guard(void (*work)(void* ctx), void* ctx)
+{
+    struct sigaction fault;
+    struct sigaction old;
+    std::memset(&fault, 0, sizeof fault);
+    fault.sa_handler = on_fault;
+    sigemptyset(&fault.sa_mask);
+    sigjmp_buf here;
+    sigjmp_buf* outer = fault_exit;
+    fault_exit = &here;
+    ::sigaction(SIGBUS, &fault, &old);
+    int16_t ok = 1;
+    if (sigsetjmp(here, 1) == 0)
+        work(ctx);
+    else
+        ok = 0;
+    ::sigaction(SIGBUS, &old, nullptr);
+    fault_exit = outer;
+    return ok;
+}
+
+int16_t host_path_id(const char* path, host_file_id* id)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return 0;
+    id->device = static_cast<uint64_t>(st.st_dev);
+    id->file = static_cast<uint64_t>(st.st_ino);
+    id->size = static_cast<int64_t>(st.st_size);
+    return 1;
+}

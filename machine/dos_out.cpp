@@ -1,0 +1,132 @@
+#include "dos_out.h"
+
+#include "host_file.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int32_t BUF_BYTES = 4096;
+
+struct out_stream {
+    int fd;
+    bool line_flush;      // write out at the end of every call
+    plat_sink sink;
+    void* ctx;
+    bool failed;
+    int32_t used;
+    uint8_t buf[BUF_BYTES];
+};
+
+out_stream streams[2] = {
+    {HOST_STDOUT, false, nullptr, nullptr, false, 0, {}},
+    {HOST_STDERR, true, nullptr, nullptr, false, 0, {}},
+};
+bool exit_hook = false;
+
+void drain(out_stream& s)
+{
+    if (s.used == 0)
+        return;
+    int32_t w = s.sink ? s.sink(s.ctx, s.buf, s.used) : host_write(s.fd, s.buf, s.used);
+    if (w != s.used)
+        s.failed = true;
+    s.used = 0;
+}
+
+void flush_at_exit()
+{
+    drain(streams[PLAT_STDOUT]);
+    drain(streams[PLAT_STDERR]);
+}
+
+out_stream& pick(int16_t stream)
+{
+    if (!exit_hook) {
+        exit_hook = true;
+        std::atexit(flush_at_exit);
+    }
+    return streams[stream == PLAT_STDERR ? PLAT_STDERR : PLAT_STDOUT];
+}
+
+inline void put_byte(out_stream& s, uint8_t b)
+{
+    if (s.used == BUF_BYTES)
+        drain(s);
+    s.buf[s.used++] = b;
+}
+
+inline void put_char(out_stream& s, char c)
+{
+    if (c == '\n')
+        put_byte(s, '\r');
+    put_byte(s, static_cast<uint8_t>(c));
+}
+
+void put_text(out_stream& s, const char* text, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        put_char(s, text[i]);
+    if (s.line_flush)
+        drain(s);
+}
+
+}  // namespace
+
+void plat_putc(int16_t stream, char c)
+{
+    out_stream& s = pick(stream);
+    put_char(s, c);
+    if (s.line_flush)
+        drain(s);
+}
+
+void plat_puts(int16_t stream, const char* text)
+{
+    int32_t n = 0;
+    while (text[n] != '\0')
+        ++n;
+    put_text(pick(stream), text, n);
+}
+
+void plat_printf(int16_t stream, const char* fmt, ...)
+{
+    char small[512];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(small, sizeof small, fmt, ap);
+    va_end(ap);
+    if (n < 0)
+        return;
+    if (static_cast<size_t>(n) < sizeof small) {
+        put_text(pick(stream), small, n);
+        return;
+    }
+    // A message longer than the local buffer (a very long file name).
+    char* big = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
+    if (big == nullptr)
+        return;
+    va_start(ap, fmt);
+    std::vsnprintf(big, static_cast<size_t>(n) + 1, fmt, ap);
+    va_end(ap);
+    put_text(pick(stream), big, n);
+    std::free(big);
+}
+
+int16_t plat_flush(int16_t stream)
+{
+    out_stream& s = pick(stream);
+    drain(s);
+    return s.failed ? 0 : 1;
+}
+
+void plat_set_sink(int16_t stream, plat_sink sink, void* ctx)
+{
+    out_stream& s = pick(stream);
+    drain(s);
+    s.sink = sink;
+    s.ctx = ctx;
+    s.failed = false;
+}

@@ -1,0 +1,71 @@
+#include "screen_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos_out.h"
+#include "host_state.h"
+
+namespace {
+
+char path_buf[4096];
+
+// Puts the screen's path into path_buf: HOST_STATE_FOUND, or why not.
+int16_t find_path()
+{
+    const char* env = std::getenv("VEXA_SCREEN");
+    if (env != nullptr && env[0] != '\0') {
+        const int n = std::snprintf(path_buf, sizeof path_buf, "%s", env);
+        return n >= 0 && static_cast<size_t>(n) < sizeof path_buf ? HOST_STATE_FOUND : HOST_STATE_TOO_LONG;
+    }
+    return host_state_file("screen", path_buf, static_cast<int32_t>(sizeof path_buf));
+}
+
+}  // namespace
+
+const char* plat_screen_path() { return find_path() == HOST_STATE_FOUND ? path_buf : nullptr; }
+
+int16_t plat_screen_open(plat_screen* s, int16_t writable)
+{
+    s->mem = nullptr;
+    s->handle = -1;
+    s->mapping = 0;
+    switch (find_path()) {
+    case HOST_STATE_FOUND:
+        break;
+    case HOST_STATE_UNKNOWN:
+        plat_printf(PLAT_STDERR, "cannot find the screen: set VEXA_SCREEN or %s\n", host_state_hint());
+        return 0;
+    default:
+        plat_printf(PLAT_STDERR, "the screen's path is longer than %ld bytes\n",
+                    static_cast<long>(sizeof path_buf - 1));
+        return 0;
+    }
+    const char* path = path_buf;
+    int16_t r = host_window_open(path, writable, s);
+    if (r == HOST_WINDOW_MISSING && writable) {
+        if (!host_window_create(path)) {
+            plat_printf(PLAT_STDERR, "cannot create screen %s: %s\n", path, std::strerror(errno));
+            return 0;
+        }
+        r = host_window_open(path, writable, s);
+    }
+    switch (r) {
+    case HOST_WINDOW_OK:
+        return 1;
+    case HOST_WINDOW_NOT_SCREEN:
+        plat_printf(PLAT_STDERR, "screen %s is not a %ld-byte screen file; left unchanged\n", path,
+                    static_cast<long>(PLAT_SCREEN_BYTES));
+        return 0;
+    case HOST_WINDOW_NO_MAP:
+        plat_printf(PLAT_STDERR, "cannot map screen %s: %s\n", path, std::strerror(errno));
+        return 0;
+    default:
+        plat_printf(PLAT_STDERR, "cannot open screen %s: %s\n", path, std::strerror(errno));
+        return 0;
+    }
+}
+
+void plat_screen_close(plat_screen* s) { host_window_close(s); }

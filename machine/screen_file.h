@@ -1,0 +1,32 @@
+// The host screen: the machine's 64 KB screen memory window, kept in a
+// 65,536-byte file that is mapped into every process that draws into it or
+// shows it, so that a picture stays after the program that drew it has ended.
+//
+// The file is $VEXA_SCREEN when that is set, else the file "screen" in the
+// host's per-user state folder (host_state.h).
+#pragma once
+
+#include <cstdint>
+
+#include "host_window.h"
+
+constexpr int32_t PLAT_SCREEN_BYTES = HOST_WINDOW_BYTES;
+
+// An open screen; mem is the window's PLAT_SCREEN_BYTES bytes, shared with
+// every other mapping.
+using plat_screen = host_window;
+
+// The screen file's path, or null when neither VEXA_SCREEN nor the user's
+// folders are known, or the path is too long to hold.  The string stays
+// valid until the next call.
+const char* plat_screen_path();
+
+// Maps the screen.  A missing file is created as 65,536 zero bytes (and its
+// folder with it); an existing file that is not a regular file of exactly
+// 65,536 bytes is refused and left as it is, without waiting on a pipe or
+// device.  With writable 0 the mapping is read-only and a missing file is
+// not created.  On failure a message goes to standard error and the result
+// is 0.
+int16_t plat_screen_open(plat_screen* s, int16_t writable);
+
+void plat_screen_close(plat_screen* s);

@@ -1,0 +1,57 @@
+// vexascreen: shows the host screen in a live window, saves it as PNG,
+// previews it as text in a terminal, clears it, or writes text onto it.  The first parameter names
+// the mode; each mode takes its own parameters and options.
+#include <cstring>
+
+#include "args.h"
+#include "tool_main.h"
+#include "vexascreen.h"
+
+namespace {
+
+struct vs_mode {
+    const char* name;
+    int (*run)(arg_set* args);
+};
+
+// A new mode is one more line here and one more line of the usage.
+constexpr vs_mode MODES[] = {
+    {"show", vs_show},
+    {"png", vs_png},
+    {"term", vs_term},
+    {"clear", vs_clear},
+    {"text", vs_text},
+};
+
+constexpr const char* USAGE =
+    "usage: %s MODE ...\n"
+    "  show [-zoom:N]               live window of the screen, zoom 1 to 4 (default 2)\n"
+    "  png FILE [-scale:N] [-tall]  save the screen as PNG, scale 1 to 8 (default 1)\n"
+    "  term [-width:N] [-tall]      text preview, 8 to 640 columns (default 80)\n"
+    "  clear LEVEL                  fill the screen with level 0, 1, 2 or 3\n"
+    "  text X Y WORD... [-sjis]     write the words (UTF-8, or Shift JIS with -sjis) at column X, row Y\n"
+    "  -tall draws every row twice, for the 4:3 view (640 x 480)\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    arg_set* args = args_parse(tool_argc(argc), argv);
+    if (args == nullptr)
+        return tool_out_of_memory();
+
+    const char* name = args_param(args, 1);
+    const vs_mode* mode = nullptr;
+    for (const vs_mode& m : MODES) {
+        if (name != nullptr && std::strcmp(name, m.name) == 0)
+            mode = &m;
+    }
+    if (mode == nullptr)
+        tool_usage(USAGE, args_progname(args));
+
+    int status = mode->run(args);
+    if (status == TOOL_USAGE)
+        tool_usage(USAGE, args_progname(args));
+    args_free(args);
+    return status;
+}

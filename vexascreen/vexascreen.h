@@ -1,0 +1,61 @@
+// vexascreen: shows the host screen and saves it.  One file per mode; this
+// header holds what the modes share: the greys of the four levels, a copy of
+// the visible area, and the checks of a mode's options.
+#pragma once
+
+#include <cstdint>
+
+#include "args.h"
+#include "screen_file.h"
+#include "gr.h"
+
+// The grey (0 black .. 255 white) that each level is shown with, as the LCD
+// shows it: level 0 lightest, level 3 darkest.  The window, the PNG and the
+// terminal's shades all follow this one table.
+constexpr uint8_t VS_GREY[4] = {255, 170, 85, 0};
+
+constexpr int16_t VS_ROW_BYTES = GR_WIDTH / 4;  // visible bytes of a pixel row
+
+// The bytes of the visible area, taken from the screen in one go.
+struct vs_visible {
+    uint8_t rows[GR_HEIGHT][VS_ROW_BYTES];
+};
+
+inline uint8_t vs_level(const vs_visible& v, int x, int y)
+{
+    return static_cast<uint8_t>((v.rows[y][x >> 2] >> (2 * (x & 3))) & 3u);
+}
+
+// Copies the visible area out of a 65,536-byte screen window.
+void vs_copy_visible(const uint8_t* window, vs_visible* out);
+
+// The same from a mapped screen file.  A file cut short under the mapping
+// (by a copy being written over it, say) would make the reads past its end
+// fault: then nothing is copied and the result is false.
+bool vs_copy_screen(const plat_screen& s, vs_visible* out);
+
+// Maps the screen read-only, copies its visible area and unmaps it.  On
+// failure (a missing or wrong-size screen) the message is on standard error
+// and the result is false.
+bool vs_read_screen(vs_visible* out);
+
+// Option checks.  Each prints one line saying what is wrong on standard error
+// and returns false; the caller then answers with the usage and status 1.
+//
+// Every option given must be one of the names (a null-terminated list).
+bool vs_known_options(arg_set* args, const char* const* names);
+// The option, when given, must carry a whole number from min to max; *value
+// keeps its default otherwise.
+bool vs_number_option(arg_set* args, const char* name, int min, int max, int* value);
+// A flag option: true when given; given with a value, it is refused.
+bool vs_flag_option(arg_set* args, const char* name, bool* on);
+// Parses a whole decimal number from min to max, nothing else.
+bool vs_parse_number(const char* text, int min, int max, int* value);
+
+// The modes.  Each takes the argument set whose first parameter named it, and
+// returns the exit status (TOOL_USAGE after saying what is wrong).
+int vs_show(arg_set* args);
+int vs_png(arg_set* args);
+int vs_term(arg_set* args);
+int vs_clear(arg_set* args);
+int vs_text(arg_set* args);

@@ -1,0 +1,25 @@
+// clear LEVEL: fills the visible area of the screen with one level.
+#include "dos_out.h"
+#include "screen_file.h"
+#include "tool_main.h"
+#include "vexascreen.h"
+
+int vs_clear(arg_set* args)
+{
+    static const char* const options[] = {nullptr};
+    if (!vs_known_options(args, options))
+        return TOOL_USAGE;
+    int level = 0;
+    if (args_count(args) != 2 || !vs_parse_number(args_param(args, 2), 0, 3, &level)) {
+        plat_puts(PLAT_STDERR, "clear: give one level, 0, 1, 2 or 3\n");
+        return TOOL_USAGE;
+    }
+    plat_screen s;
+    if (!plat_screen_open(&s, 1))
+        return TOOL_FAILED;
+    gr_set_window(s.mem);
+    gr_clear(static_cast<uint8_t>(level));
+    gr_set_window(nullptr);
+    plat_screen_close(&s);
+    return TOOL_DONE;
+}

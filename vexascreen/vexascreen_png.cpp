@@ -1,0 +1,105 @@
+// png FILE [-scale:N] [-tall]: saves the visible area as an 8-bit grey PNG,
+// one fixed grey per level.  The file is written beside its final name and
+// renamed into place, so that a failed write never leaves half a picture (nor
+// harms a file of that name).
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "dos_out.h"
+#include "host_file.h"
+#include "host_replace.h"
+#include "tool_main.h"
+#include "vexascreen.h"
+
+namespace {
+
+constexpr int MAX_SCALE = 8;
+
+// The picture: each screen pixel as a scale x scale block, or scale wide and
+// 2 x scale high when every row is drawn twice.
+std::vector<uint8_t> grey_picture(const vs_visible& v, int scale, bool tall, int* width, int* height)
+{
+    const int row_repeat = tall ? 2 * scale : scale;
+    *width = GR_WIDTH * scale;
+    *height = GR_HEIGHT * row_repeat;
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height));
+    for (int y = 0; y < GR_HEIGHT; ++y) {
+        uint8_t* first = &pixels[static_cast<std::size_t>(y) * row_repeat * *width];
+        for (int x = 0; x < GR_WIDTH; ++x)
+            std::memset(first + x * scale, VS_GREY[vs_level(v, x, y)], static_cast<std::size_t>(scale));
+        for (int r = 1; r < row_repeat; ++r)
+            std::memcpy(first + static_cast<std::size_t>(r) * *width, first, static_cast<std::size_t>(*width));
+    }
+    return pixels;
+}
+
+// Encodes the PNG in memory, then writes it through the replace service, so
+// that a failed write never leaves half a picture.  On failure the message
+// is on standard error.
+bool write_png(const char* path, const std::vector<uint8_t>& pixels, int width, int height)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_GRAY;
+    png_alloc_size_t size = 0;
+    std::vector<uint8_t> encoded;
+    bool ok = png_image_write_get_memory_size(image, size, 0, pixels.data(), 0, nullptr) != 0;
+    if (ok) {
+        encoded.resize(size);
+        ok = png_image_write_to_memory(&image, encoded.data(), &size, 0, pixels.data(), 0, nullptr) != 0;
+    }
+    if (!ok) {
+        plat_printf(PLAT_STDERR, "cannot write %s: %s\n", path, image.message);
+        png_image_free(&image);
+        return false;
+    }
+    png_image_free(&image);
+    host_replace* r = host_replace_open(path);
+    if (r == nullptr) {
+        plat_printf(PLAT_STDERR, "cannot write %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    const auto n = static_cast<int32_t>(size);
+    if (host_write(host_replace_handle(r), encoded.data(), n) != n) {
+        const int err = errno;
+        host_replace_cancel(r);
+        plat_printf(PLAT_STDERR, "cannot write %s: %s\n", path, std::strerror(err));
+        return false;
+    }
+    if (!host_replace_commit(r)) {
+        plat_printf(PLAT_STDERR, "cannot write %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int vs_png(arg_set* args)
+{
+    static const char* const options[] = {"scale", "tall", nullptr};
+    int scale = 1;
+    bool tall = false;
+    if (!vs_known_options(args, options) || !vs_number_option(args, "scale", 1, MAX_SCALE, &scale) ||
+        !vs_flag_option(args, "tall", &tall))
+        return TOOL_USAGE;
+    if (args_count(args) != 2) {
+        plat_puts(PLAT_STDERR, "png: give one file name\n");
+        return TOOL_USAGE;
+    }
+
+    vs_visible v;
+    if (!vs_read_screen(&v))
+        return TOOL_FAILED;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels = grey_picture(v, scale, tall, &width, &height);
+    return write_png(args_param(args, 2), pixels, width, height) ? TOOL_DONE : TOOL_FAILED;
+}
