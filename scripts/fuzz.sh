@@ -14,6 +14,10 @@ targets=${*:-$(ls fuzz/corpus)}
 mkdir -p build/fuzz/findings
 status=0
 for t in $targets; do
+    if [ ! -x build/fuzz/fuzz/"$t"_fuzz ]; then
+        echo "fuzz $t: not built here (a library it needs is missing)"
+        continue
+    fi
     work=$(mktemp -d)
     cp fuzz/corpus/"$t"/* "$work"/
     echo "fuzz $t: ${seconds}s"

@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "args.h"
+#include "tool_options.h"
+#include "vexa_levels.h"
 #include "screen_file.h"
 #include "gr.h"
 
-// The grey (0 black .. 255 white) that each level is shown with, as the LCD
-// shows it: level 0 lightest, level 3 darkest.  The window, the PNG and the
+// The grey of each level (vexa_levels.h): the window, the PNG and the
 // terminal's shades all follow this one table.
-constexpr uint8_t VS_GREY[4] = {255, 170, 85, 0};
+inline constexpr const uint8_t (&VS_GREY)[4] = VEXA_GREY;
 
 constexpr int16_t VS_ROW_BYTES = GR_WIDTH / 4;  // visible bytes of a pixel row
 
@@ -39,18 +40,24 @@ bool vs_copy_screen(const plat_screen& s, vs_visible* out);
 // and the result is false.
 bool vs_read_screen(vs_visible* out);
 
-// Option checks.  Each prints one line saying what is wrong on standard error
-// and returns false; the caller then answers with the usage and status 1.
-//
-// Every option given must be one of the names (a null-terminated list).
-bool vs_known_options(arg_set* args, const char* const* names);
-// The option, when given, must carry a whole number from min to max; *value
-// keeps its default otherwise.
-bool vs_number_option(arg_set* args, const char* name, int min, int max, int* value);
-// A flag option: true when given; given with a value, it is refused.
-bool vs_flag_option(arg_set* args, const char* name, bool* on);
-// Parses a whole decimal number from min to max, nothing else.
-bool vs_parse_number(const char* text, int min, int max, int* value);
+// Option checks (tool_options.h), each line that says what is wrong headed
+// by the mode's name.  The caller then answers with the usage and status 1.
+inline bool vs_known_options(arg_set* args, const char* const* names)
+{
+    return tool_known_options(args, names, args_param(args, 1));
+}
+inline bool vs_number_option(arg_set* args, const char* name, int min, int max, int* value)
+{
+    return tool_number_option(args, name, min, max, value, args_param(args, 1));
+}
+inline bool vs_flag_option(arg_set* args, const char* name, bool* on)
+{
+    return tool_flag_option(args, name, on, args_param(args, 1));
+}
+inline bool vs_parse_number(const char* text, int min, int max, int* value)
+{
+    return tool_parse_number(text, min, max, value);
+}
 
 // The modes.  Each takes the argument set whose first parameter named it, and
 // returns the exit status (TOOL_USAGE after saying what is wrong).

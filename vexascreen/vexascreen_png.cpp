@@ -10,8 +10,7 @@
 #include <png.h>
 
 #include "dos_out.h"
-#include "host_file.h"
-#include "host_replace.h"
+#include "tool_file.h"
 #include "tool_main.h"
 #include "vexascreen.h"
 
@@ -61,19 +60,7 @@ bool write_png(const char* path, const std::vector<uint8_t>& pixels, int width, 
         return false;
     }
     png_image_free(&image);
-    host_replace* r = host_replace_open(path);
-    if (r == nullptr) {
-        plat_printf(PLAT_STDERR, "cannot write %s: %s\n", path, std::strerror(errno));
-        return false;
-    }
-    const auto n = static_cast<int32_t>(size);
-    if (host_write(host_replace_handle(r), encoded.data(), n) != n) {
-        const int err = errno;
-        host_replace_cancel(r);
-        plat_printf(PLAT_STDERR, "cannot write %s: %s\n", path, std::strerror(err));
-        return false;
-    }
-    if (!host_replace_commit(r)) {
+    if (!tool_replace_file(path, encoded.data(), static_cast<int32_t>(size))) {
         plat_printf(PLAT_STDERR, "cannot write %s: %s\n", path, std::strerror(errno));
         return false;
     }

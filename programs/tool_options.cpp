@@ -1,8 +1,9 @@
-// The checks of a mode's options and numbers.
+// The checks of a front-end's options and numbers.
+#include "tool_options.h"
+
 #include <cstring>
 
 #include "dos_out.h"
-#include "vexascreen.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ bool name_is(const char* option, const char* name)
 
 }  // namespace
 
-bool vs_parse_number(const char* text, int min, int max, int* value)
+bool tool_parse_number(const char* text, int min, int max, int* value)
 {
     if (text == nullptr || text[0] == '\0')
         return false;
@@ -35,7 +36,7 @@ bool vs_parse_number(const char* text, int min, int max, int* value)
     return true;
 }
 
-bool vs_known_options(arg_set* args, const char* const* names)
+bool tool_known_options(arg_set* args, const char* const* names, const char* who)
 {
     for (int16_t i = 1; i <= args_option_count(args); ++i) {
         const char* option = args_option(args, i);
@@ -43,30 +44,30 @@ bool vs_known_options(arg_set* args, const char* const* names)
         for (const char* const* n = names; *n != nullptr; ++n)
             known = known || name_is(option, *n);
         if (!known) {
-            plat_printf(PLAT_STDERR, "%s: unknown option %s\n", args_param(args, 1), option);
+            plat_printf(PLAT_STDERR, "%s: unknown option %s\n", who, option);
             return false;
         }
     }
     return true;
 }
 
-bool vs_number_option(arg_set* args, const char* name, int min, int max, int* value)
+bool tool_number_option(arg_set* args, const char* name, int min, int max, int* value, const char* who)
 {
     if (args_option_index(args, name) < 0)
         return true;
     const char* text = args_option_value(args, name);
-    if (vs_parse_number(text, min, max, value))
+    if (tool_parse_number(text, min, max, value))
         return true;
     plat_printf(PLAT_STDERR, "%s: -%s takes a whole number from %d to %d, as in -%s:%d\n",
-                args_param(args, 1), name, min, max, name, min);
+                who, name, min, max, name, min);
     return false;
 }
 
-bool vs_flag_option(arg_set* args, const char* name, bool* on)
+bool tool_flag_option(arg_set* args, const char* name, bool* on, const char* who)
 {
     *on = args_option_index(args, name) >= 0;
     if (*on && args_option_value(args, name) != nullptr) {
-        plat_printf(PLAT_STDERR, "%s: -%s takes no value\n", args_param(args, 1), name);
+        plat_printf(PLAT_STDERR, "%s: -%s takes no value\n", who, name);
         return false;
     }
     return true;

@@ -1,0 +1,41 @@
+// The bridge between vexa images and PNG pictures.
+//
+// Out: a 2-bit greyscale PNG (colour type 0, bit depth 2) whose greys are the
+// levels' (vexa_levels.h), each pixel a scale x scale block.
+//
+// In: any valid PNG (grey of 1 to 16 bits, RGB, palette with or without
+// transparency, grey or RGB with alpha, interlaced or not), turned into grey
+// with its alpha laid over white.  Every grey must be a level's exact grey
+// (at 16 bits, exactly the 16-bit grey), and each scale x scale block one
+// level; with quantise, each block takes the level nearest to its mean grey.
+// The picture's size over the scale must be a vexa image's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vexa.h"
+
+constexpr int PNG_BRIDGE_MAX_SCALE = 8;
+
+struct png_bridge_options {
+    int scale = 1;          // 1 to PNG_BRIDGE_MAX_SCALE
+    bool reverse = false;   // level l read or written as 3 - l
+    bool quantise = false;  // reading: the nearest level, not only exact greys
+};
+
+// Encodes the loaded image as PNG bytes (img's reverse flag is not looked
+// at: opt.reverse decides).  False only when libpng fails (out
+// of memory), with its reason in *why.
+bool png_bridge_encode(const vexa_image* img, const png_bridge_options& opt, std::vector<uint8_t>* png,
+                       std::string* why);
+
+// Decodes PNG bytes into img (its pixels, size, height and width).  1 when
+// it is a vexa image; 0 after one line on standard error that names the
+// file (name): not a PNG, truncated, a bad checksum, damaged, a wrong size, a
+// grey that is not a level, a block of more than one level.  img is then
+// unchanged.
+int16_t png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, const png_bridge_options& opt,
+                          vexa_image* img);

@@ -1,0 +1,68 @@
+// vexa2png: writes a vexa image as a 2-bit greyscale PNG.
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "args.h"
+#include "dos_out.h"
+#include "png_bridge.h"
+#include "tool_file.h"
+#include "tool_main.h"
+#include "tool_options.h"
+#include "vexa.h"
+
+namespace {
+
+constexpr const char* USAGE = "usage: %s [-r] [-scale:N] vexa_file png_file\n";
+
+// vexa_load has said why when the file did not open; a file that opened
+// but whose length is not an image's is told here.  The record's size
+// starts at a value that no read leaves, so the two are told apart.
+constexpr int32_t NOT_OPENED = -2;
+
+bool load(vexa_image* img, const char* name)
+{
+    img->size = NOT_OPENED;
+    if (vexa_load(img, name))
+        return true;
+    if (img->size == -1)
+        plat_printf(PLAT_STDERR, "cannot read %s\n", name);
+    else if (img->size != NOT_OPENED)
+        plat_printf(PLAT_STDERR, "%s is %ld bytes; a vexa file is 576, 256 or 384 bytes (a longer one is read as its first 576)\n",
+                    name, static_cast<long>(img->size));
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    arg_set* args = args_parse(tool_argc(argc), argv);
+    vexa_image* img = vexa_new();
+    if (args == nullptr || img == nullptr)
+        return tool_out_of_memory();
+    const char* prog = args_progname(args);
+    static const char* const options[] = {"r", "scale", nullptr};
+    png_bridge_options opt;
+    if (!tool_known_options(args, options, prog) ||
+        !tool_number_option(args, "scale", 1, PNG_BRIDGE_MAX_SCALE, &opt.scale, prog) ||
+        !tool_flag_option(args, "r", &opt.reverse, prog) || args_count(args) < 2)
+        tool_usage(USAGE, prog);
+
+    const char* in = args_param(args, 1);
+    const char* out = args_param(args, 2);
+    int status = TOOL_FAILED;
+    std::vector<uint8_t> png;
+    std::string why;
+    if (load(img, in)) {
+        if (!png_bridge_encode(img, opt, &png, &why))
+            plat_printf(PLAT_STDERR, "cannot make the PNG of %s: %s\n", in, why.c_str());
+        else if (!tool_replace_file(out, png.data(), static_cast<int32_t>(png.size())))
+            plat_printf(PLAT_STDERR, "write error %s\n", out);
+        else
+            status = TOOL_DONE;
+    }
+    args_free(args);
+    vexa_free(img);
+    return status;
+}

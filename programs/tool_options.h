@@ -1,0 +1,17 @@
+// The checks of a front-end's options and numbers (vexascreen's modes, the
+// PNG converters).  Each check prints one line saying what is wrong on
+// standard error, headed by who (the program or the mode), and returns
+// false; the caller then answers with its usage and status 1.
+#pragma once
+
+#include "args.h"
+
+// Every option given must be one of the names (a null-terminated list).
+bool tool_known_options(arg_set* args, const char* const* names, const char* who);
+// The option, when given, must carry a whole number from min to max; *value
+// keeps its default otherwise.
+bool tool_number_option(arg_set* args, const char* name, int min, int max, int* value, const char* who);
+// A flag option: true when given; given with a value, it is refused.
+bool tool_flag_option(arg_set* args, const char* name, bool* on, const char* who);
+// Parses a whole decimal number from min to max, nothing else.
+bool tool_parse_number(const char* text, int min, int max, int* value);
