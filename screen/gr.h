@@ -21,6 +21,8 @@ void gr_set_window(uint8_t* window);
 uint8_t* gr_window();
 
 void gr_pset(uint16_t x, int16_t y, uint8_t level);
+// The level of the pixel at (x, y), addressed as gr_pset addresses it.
+uint8_t gr_pget(uint16_t x, int16_t y);
 void gr_put_byte(uint16_t x, int16_t y, uint8_t value);
 void gr_put_word(uint16_t x, int16_t y, uint16_t value);
 void gr_put_dword(uint16_t x, int16_t y, uint32_t value);

@@ -37,6 +37,12 @@ void gr_pset(uint16_t x, int16_t y, uint8_t level)
     }
 }
 
+uint8_t gr_pget(uint16_t x, int16_t y)
+{
+    std::atomic_ref<uint8_t> byte(gr_window()[byte_offset(x, y)]);
+    return static_cast<uint8_t>((byte.load(std::memory_order_relaxed) >> (2u * (x & 3u))) & 3u);
+}
+
 void gr_put_byte(uint16_t x, int16_t y, uint8_t value) { store(byte_offset(x, y), value, 1); }
 void gr_put_word(uint16_t x, int16_t y, uint16_t value) { store(byte_offset(x, y), value, 2); }
 void gr_put_dword(uint16_t x, int16_t y, uint32_t value) { store(byte_offset(x, y), value, 4); }

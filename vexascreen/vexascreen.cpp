@@ -1,6 +1,7 @@
 // vexascreen: shows the host screen in a live window, saves it as PNG,
-// previews it as text in a terminal, clears it, or writes text onto it.  The first parameter names
-// the mode; each mode takes its own parameters and options.
+// previews it as text in a terminal, clears it, writes text onto it, or cuts
+// a vexa image out of it.  The first parameter names the mode; each mode
+// takes its own parameters and options.
 #include <cstring>
 
 #include "args.h"
@@ -21,6 +22,7 @@ constexpr vs_mode MODES[] = {
     {"term", vs_term},
     {"clear", vs_clear},
     {"text", vs_text},
+    {"grab", vs_grab},
 };
 
 constexpr const char* USAGE =
@@ -30,6 +32,7 @@ constexpr const char* USAGE =
     "  term [-width:N] [-tall]      text preview, 8 to 640 columns (default 80)\n"
     "  clear LEVEL                  fill the screen with level 0, 1, 2 or 3\n"
     "  text X Y WORD... [-sjis]     write the words (UTF-8, or Shift JIS with -sjis) at column X, row Y\n"
+    "  grab X Y SIZE FILE [-r]      cut SIZE (48x48, 32x32, 64x24) at column X, row Y into a vexa file\n"
     "  -tall draws every row twice, for the 4:3 view (640 x 480)\n";
 
 }  // namespace

@@ -75,7 +75,8 @@ std::vector<bad_screen_mode> wrong_screen_cases()
     for (bad_screen s : {bad_screen{"empty", 0}, bad_screen{"short", 65535}, bad_screen{"long", 65537},
                          bad_screen{"folder", -1}}) {
         for (auto args : {std::vector<std::string>{"show"}, std::vector<std::string>{"png", "OUT"},
-                          std::vector<std::string>{"term"}, std::vector<std::string>{"clear", "2"}})
+                          std::vector<std::string>{"term"}, std::vector<std::string>{"clear", "2"},
+                          std::vector<std::string>{"grab", "0", "0", "48x48", "OUT"}})
             cases.push_back({s, args});
     }
     return cases;

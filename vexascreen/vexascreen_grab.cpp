@@ -1,0 +1,89 @@
+// grab X Y SIZE FILE [-r]: the inverse of vexashow.  Cuts the rectangle of
+// SIZE (48x48, 32x32 or 64x24) whose top-left pixel is at column X, row Y
+// out of the screen into a vexa file.  X and Y are read as vexashow reads
+// them, and every pixel is found as drawing finds it (gr_pget, with the
+// coordinates formed in 16-bit arithmetic as vexa_draw forms them), so that
+// a picture drawn anywhere comes back byte for byte.
+#include <cstring>
+#include <string>
+
+#include "coord.h"
+#include "dos_out.h"
+#include "screen_file.h"
+#include "tool_main.h"
+#include "vexa_levels.h"
+#include "vexascreen.h"
+
+namespace {
+
+struct grab_job {
+    const uint8_t* window;
+    uint8_t* copy;
+};
+
+void copy_window(void* ctx)
+{
+    auto* job = static_cast<grab_job*>(ctx);
+    std::memcpy(job->copy, job->window, PLAT_SCREEN_BYTES);
+}
+
+// The size table's row for "WxH", or -1.
+int size_row(const char* text)
+{
+    for (int i = 0; i < VEXA_SIZE_ROWS; ++i) {
+        const vexa_size_row& row = vexa_size_table[i];
+        if (std::to_string(row.width) + "x" + std::to_string(row.height) == text)
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int vs_grab(arg_set* args)
+{
+    static const char* const options[] = {"r", nullptr};
+    bool reverse = false;
+    if (!vs_known_options(args, options) || !vs_flag_option(args, "r", &reverse))
+        return TOOL_USAGE;
+    const int row = args_count(args) == 5 ? size_row(args_param(args, 4)) : -1;
+    if (row < 0) {
+        plat_puts(PLAT_STDERR, "grab: give a column, a row, a size (48x48, 32x32 or 64x24) and a file name\n");
+        return TOOL_USAGE;
+    }
+    const int16_t x = tool_coord(args_param(args, 2));
+    const int16_t y = tool_coord(args_param(args, 3));
+
+    // The whole window is copied at once (a picture may wrap anywhere in
+    // it), under the guard against a screen file cut short.
+    plat_screen s;
+    if (!plat_screen_open(&s, 0))
+        return TOOL_FAILED;
+    static uint8_t window[PLAT_SCREEN_BYTES];
+    grab_job job{s.mem, window};
+    const bool copied = host_window_whole(&s) && host_window_guard(copy_window, &job);
+    plat_screen_close(&s);
+    if (!copied) {
+        plat_printf(PLAT_STDERR, "screen %s was cut short while it was read\n", plat_screen_path());
+        return TOOL_FAILED;
+    }
+
+    vexa_image* img = vexa_new();
+    if (img == nullptr)
+        return tool_out_of_memory();
+    img->size = vexa_size_table[row].size;
+    vexa_lookup_size(img);
+    gr_set_window(window);
+    for (int16_t r = 0; r < img->height; ++r) {
+        for (int16_t c = 0; c < img->width; ++c) {
+            const auto px = static_cast<int16_t>(x + c);
+            const auto py = static_cast<int16_t>(y + r);
+            const int level = gr_pget(static_cast<uint16_t>(px), py);
+            vexa_set_pixel(img, c, r, reverse ? 3 - level : level);
+        }
+    }
+    gr_set_window(nullptr);
+    const int16_t saved = vexa_save(img, args_param(args, 5));
+    vexa_free(img);
+    return saved ? TOOL_DONE : TOOL_FAILED;
+}
