@@ -27,7 +27,7 @@ constexpr vs_mode MODES[] = {
 
 constexpr const char* USAGE =
     "usage: %s MODE ...\n"
-    "  show [-zoom:N]               live window of the screen, zoom 1 to 4 (default 2)\n"
+    "  show [-zoom:N] [-tall]       live window of the screen, zoom 1 to 4 (default 2); s saves a snapshot\n"
     "  png FILE [-scale:N] [-tall]  save the screen as PNG, scale 1 to 8 (default 1)\n"
     "  term [-width:N] [-tall]      text preview, 8 to 640 columns (default 80)\n"
     "  clear LEVEL                  fill the screen with level 0, 1, 2 or 3\n"

@@ -59,6 +59,10 @@ inline bool vs_parse_number(const char* text, int min, int max, int* value)
     return tool_parse_number(text, min, max, value);
 }
 
+// Saves the visible area as PNG (vexascreen png): each pixel scale x scale,
+// every row twice when tall.  On failure the message is on standard error.
+bool vs_save_png(const char* path, const vs_visible& v, int scale, bool tall);
+
 // The modes.  Each takes the argument set whose first parameter named it, and
 // returns the exit status (TOOL_USAGE after saying what is wrong).
 int vs_show(arg_set* args);

@@ -85,8 +85,13 @@ int vs_png(arg_set* args)
     vs_visible v;
     if (!vs_read_screen(&v))
         return TOOL_FAILED;
+    return vs_save_png(args_param(args, 2), v, scale, tall) ? TOOL_DONE : TOOL_FAILED;
+}
+
+bool vs_save_png(const char* path, const vs_visible& v, int scale, bool tall)
+{
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels = grey_picture(v, scale, tall, &width, &height);
-    return write_png(args_param(args, 2), pixels, width, height) ? TOOL_DONE : TOOL_FAILED;
+    return write_png(path, pixels, width, height);
 }

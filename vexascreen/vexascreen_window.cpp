@@ -1,16 +1,21 @@
-// show [-zoom:N]: a live window of the visible area.  The screen is mapped
-// read-only and compared with what the window shows every 10 ms; a change is
-// drawn at once.  (Writes through a mapping raise no file events, so the
-// mapping itself is watched.)  The window closes on Escape, q or its close
+// show [-zoom:N] [-tall]: a live window of the visible area.  The screen is
+// mapped read-only and compared with what the window shows every 10 ms; a
+// change is drawn at once.  (Writes through a mapping raise no file events,
+// so the mapping itself is watched.)  -tall draws every row twice, the 4:3
+// view.  The title shows the pixel under the mouse; s saves a PNG snapshot
+// in the current folder.  The window closes on Escape, q or its close
 // button.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include <SDL.h>
 
 #include "dos_out.h"
 #include "screen_file.h"
+#include "screen_text.h"
 #include "tool_main.h"
 #include "vexascreen.h"
 
@@ -31,14 +36,16 @@ public:
     watched_screen& operator=(const watched_screen&) = delete;
     ~watched_screen() { plat_screen_close(&s_); }
 
-    // At start: a missing screen is shown blank until it is made; any other
-    // failure is reported (false).
-    bool open()
+    // At start: a missing screen is shown blank until it is made (*missing
+    // says so); any other failure is reported (false).
+    bool open(bool* missing)
     {
         const char* path = plat_screen_path();
         host_file_id id;
+        *missing = false;
         if (path != nullptr && !host_path_id(path, &id) && errno == ENOENT) {
             plat_printf(PLAT_STDERR, "screen %s does not exist yet: shown blank until it does\n", path);
+            *missing = true;
             return true;
         }
         if (!plat_screen_open(&s_, 0))
@@ -97,13 +104,39 @@ public:
             SDL_DestroyWindow(window_);
     }
 
-    bool create(int zoom, const char* path)
+    // rows: 1, or 2 when every row is drawn twice.
+    bool create(int zoom, int rows, const char* path)
     {
         zoom_ = zoom;
-        std::string title = std::string("vexa screen - ") + (path != nullptr ? path : "");
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   GR_WIDTH * zoom, GR_HEIGHT * zoom, SDL_WINDOW_SHOWN);
+        rows_ = rows;
+        path_ = path != nullptr ? path : "";
+        title_ = "vexa screen - " + path_;
+        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   GR_WIDTH * zoom, GR_HEIGHT * zoom * rows, SDL_WINDOW_SHOWN);
         return window_ != nullptr;
+    }
+
+    // The screen pixel under window pixel (wx, wy); false outside the picture.
+    bool pixel_at(int wx, int wy, int* x, int* y) const
+    {
+        *x = wx / zoom_;
+        *y = wy / (zoom_ * rows_);
+        return wx >= 0 && wy >= 0 && *x < GR_WIDTH && *y < GR_HEIGHT;
+    }
+
+    // The title: the pixel under the mouse (when it is over the picture) and
+    // the screen's path.
+    void set_title(const vs_visible& v, bool pointed, int x, int y)
+    {
+        std::string title = "vexa screen - ";
+        if (pointed)
+            title += "x " + std::to_string(x) + " y " + std::to_string(y) + " level " +
+                     std::to_string(vs_level(v, x, y)) + " - ";
+        title += path_;
+        if (title != title_) {
+            title_ = title;
+            SDL_SetWindowTitle(window_, title_.c_str());
+        }
     }
 
     bool draw(const vs_visible& v)
@@ -114,13 +147,14 @@ public:
         Uint32 colour[4];
         for (int l = 0; l < 4; ++l)
             colour[l] = SDL_MapRGB(surface->format, VS_GREY[l], VS_GREY[l], VS_GREY[l]);
+        const int pixel_height = zoom_ * rows_;
         const int width = GR_WIDTH * zoom_ < surface->w ? GR_WIDTH * zoom_ : surface->w;
-        const int height = GR_HEIGHT * zoom_ < surface->h ? GR_HEIGHT * zoom_ : surface->h;
+        const int height = GR_HEIGHT * pixel_height < surface->h ? GR_HEIGHT * pixel_height : surface->h;
         if (surface->format->BytesPerPixel == 4) {
             for (int py = 0; py < height; ++py) {
                 auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + py * surface->pitch);
                 for (int px = 0; px < width; ++px)
-                    out[px] = colour[vs_level(v, px / zoom_, py / zoom_)];
+                    out[px] = colour[vs_level(v, px / zoom_, py / pixel_height)];
             }
         }
         if (SDL_MUSTLOCK(surface))
@@ -129,7 +163,7 @@ public:
             // Any other pixel size: a square at a time.
             for (int y = 0; y < GR_HEIGHT; ++y) {
                 for (int x = 0; x < GR_WIDTH; ++x) {
-                    SDL_Rect r{x * zoom_, y * zoom_, zoom_, zoom_};
+                    SDL_Rect r{x * zoom_, y * pixel_height, zoom_, pixel_height};
                     SDL_FillRect(surface, &r, colour[vs_level(v, x, y)]);
                 }
             }
@@ -140,6 +174,9 @@ public:
 private:
     SDL_Window* window_ = nullptr;
     int zoom_ = 1;
+    int rows_ = 1;
+    std::string path_;
+    std::string title_;
 };
 
 bool closes(const SDL_Event& ev)
@@ -157,25 +194,76 @@ bool needs_redraw(const SDL_Event& ev)
            (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
 }
 
-int run_window(watched_screen& screen, int zoom)
+// What the window shows while there is no screen: level 0, with a line that
+// says so (when the font has the glyphs for it).
+void no_screen_picture(const char* path, vs_visible* out)
+{
+    static uint8_t window[GR_WINDOW_BYTES];
+    std::memset(window, 0, sizeof window);
+    const std::string line = std::string("screen ") + (path != nullptr ? path : "") + " does not exist yet";
+    screen_text(window, 8, 8, line.c_str(), SCREEN_TEXT_UTF8);
+    vs_copy_visible(window, out);
+}
+
+// The snapshot's name: vexa-YYYYMMDD-HHMMSS.png from the local time, with
+// -2, -3 ... added when a file of that name is already there.
+std::string snapshot_name()
+{
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    if (local == nullptr || std::strftime(stamp, sizeof stamp, "vexa-%Y%m%d-%H%M%S", local) == 0)
+        std::snprintf(stamp, sizeof stamp, "vexa-%ld", static_cast<long>(now));
+    std::string name = std::string(stamp) + ".png";
+    host_file_id id;
+    for (int n = 2; host_path_id(name.c_str(), &id); ++n)
+        name = std::string(stamp) + "-" + std::to_string(n) + ".png";
+    return name;
+}
+
+void save_snapshot(const vs_visible& v, bool tall)
+{
+    const std::string name = snapshot_name();
+    if (vs_save_png(name.c_str(), v, 1, tall)) {
+        plat_printf(PLAT_STDOUT, "%s\n", name.c_str());
+        plat_flush(PLAT_STDOUT);
+    }
+}
+
+int run_window(watched_screen& screen, int zoom, bool tall, bool missing)
 {
     screen_window window;
-    if (!window.create(zoom, plat_screen_path())) {
+    if (!window.create(zoom, tall ? 2 : 1, plat_screen_path())) {
         plat_printf(PLAT_STDERR, "cannot open a window: %s\n", SDL_GetError());
         return TOOL_FAILED;
     }
     vs_visible shown;
     vs_visible now;
     std::memset(&shown, 0, sizeof shown);
-    std::memset(&now, 0, sizeof now);  // level 0 while there is no screen
+    std::memset(&now, 0, sizeof now);
+    if (missing)
+        no_screen_picture(plat_screen_path(), &now);
     bool redraw = true;
+    bool pointed = false;  // the mouse is over the picture, at (mouse_x, mouse_y)
+    int mouse_x = 0;
+    int mouse_y = 0;
     Uint32 next_recheck = SDL_GetTicks() + RECHECK_MS;
     for (;;) {
         SDL_Event ev;
+        bool retitle = false;
         while (SDL_PollEvent(&ev)) {
             if (closes(ev))
                 return TOOL_DONE;
             redraw = redraw || needs_redraw(ev);
+            if (ev.type == SDL_MOUSEMOTION) {
+                pointed = window.pixel_at(ev.motion.x, ev.motion.y, &mouse_x, &mouse_y);
+                retitle = true;
+            } else if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_LEAVE) {
+                pointed = false;
+                retitle = true;
+            } else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_s && ev.key.repeat == 0) {
+                save_snapshot(shown, tall);
+            }
         }
         if (SDL_TICKS_PASSED(SDL_GetTicks(), next_recheck)) {
             redraw = screen.recheck() || redraw;
@@ -190,7 +278,10 @@ int run_window(watched_screen& screen, int zoom)
                 return TOOL_FAILED;
             }
             redraw = false;
+            retitle = true;
         }
+        if (retitle)
+            window.set_title(shown, pointed, mouse_x, mouse_y);
         SDL_Delay(POLL_MS);
     }
 }
@@ -199,9 +290,11 @@ int run_window(watched_screen& screen, int zoom)
 
 int vs_show(arg_set* args)
 {
-    static const char* const options[] = {"zoom", nullptr};
+    static const char* const options[] = {"zoom", "tall", nullptr};
     int zoom = DEFAULT_ZOOM;
-    if (!vs_known_options(args, options) || !vs_number_option(args, "zoom", 1, MAX_ZOOM, &zoom))
+    bool tall = false;
+    if (!vs_known_options(args, options) || !vs_number_option(args, "zoom", 1, MAX_ZOOM, &zoom) ||
+        !vs_flag_option(args, "tall", &tall))
         return TOOL_USAGE;
     if (args_count(args) != 1) {
         plat_puts(PLAT_STDERR, "show: takes no file name\n");
@@ -209,7 +302,8 @@ int vs_show(arg_set* args)
     }
 
     watched_screen screen;
-    if (!screen.open())
+    bool missing = false;
+    if (!screen.open(&missing))
         return TOOL_FAILED;
     // A window that watches the screen for hours should not keep the
     // screensaver away.
@@ -221,7 +315,7 @@ int vs_show(arg_set* args)
         plat_printf(PLAT_STDERR, "cannot open a window: %s\n", SDL_GetError());
         return TOOL_FAILED;
     }
-    int status = run_window(screen, zoom);
+    int status = run_window(screen, zoom, tall, missing);
     SDL_Quit();
     return status;
 }

@@ -65,16 +65,19 @@ void end_child(pid_t pid)
 }
 
 background_program::background_program(const std::string& path, const std::vector<std::string>& argv,
-                                       const std::map<std::string, std::string>& env, const std::string& log_dir)
+                                       const std::map<std::string, std::string>& env, const std::string& log_dir,
+                                       const std::string& cwd)
 {
     static int started = 0;
     err_path_ = log_dir + "/program-" + std::to_string(++started) + ".err";
+    out_path_ = log_dir + "/program-" + std::to_string(started) + ".out";
     std::vector<std::string> args = argv;
     std::vector<std::string> envs = environment_with(env);
     std::vector<char*> argp = arg_pointers(args);
     std::vector<char*> envp = arg_pointers(envs);
     int err_fd = ::open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (err_fd < 0)
+    int out_fd = ::open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (err_fd < 0 || out_fd < 0)
         throw std::runtime_error("cannot make " + err_path_);
     pid_ = ::fork();
     if (pid_ < 0)
@@ -82,12 +85,15 @@ background_program::background_program(const std::string& path, const std::vecto
     if (pid_ == 0) {
         int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         ::dup2(devnull, 0);
-        ::dup2(devnull, 1);
+        ::dup2(out_fd, 1);
         ::dup2(err_fd, 2);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
+            ::_exit(126);
         ::execve(path.c_str(), argp.data(), envp.data());
         ::_exit(127);
     }
     ::close(err_fd);
+    ::close(out_fd);
 }
 
 background_program::~background_program()
@@ -110,4 +116,5 @@ int background_program::wait(std::chrono::milliseconds limit)
 }
 
 std::string background_program::err() const { return read_file(err_path_); }
+std::string background_program::out() const { return read_file(out_path_); }
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <png.h>
+#include <regex>
 #include <thread>
 
 #include "gr.h"
@@ -33,15 +35,16 @@ bool is_grey(uint32_t pixel, int level, int tolerance)
 }
 
 // How many pixels of the grab (of the window's area starting at window
-// pixel (x0, y0)) differ from what the screen holds, at the zoom.
+// pixel (x0, y0)) differ from what the screen holds, at the zoom (and with
+// every row twice when tall).
 int wrong_pixels(const x_picture& p, const test_screen& screen, int zoom, int x0, int y0, std::string* first,
-                 int tolerance = 0)
+                 int tolerance = 0, bool tall = false)
 {
     int wrong = 0;
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
             const int sx = (x0 + x) / zoom;
-            const int sy = (y0 + y) / zoom;
+            const int sy = (y0 + y) / (tall ? 2 * zoom : zoom);
             if (!is_grey(p.at(x, y), screen.level(sx, sy), tolerance) && wrong++ == 0 && first != nullptr)
                 *first = "window pixel " + std::to_string(x0 + x) + "," + std::to_string(y0 + y) + " is " +
                          std::to_string(p.at(x, y) & 0xFF) + ", screen level " +
@@ -67,14 +70,16 @@ protected:
     }
 
     // Starts the window and waits until it is shown.
-    void start(std::vector<std::string> options, std::map<std::string, std::string> env = {})
+    void start(std::vector<std::string> options, std::map<std::string, std::string> env = {},
+               const std::string& cwd = "")
     {
         std::vector<std::string> argv{"vexascreen", "show"};
         argv.insert(argv.end(), options.begin(), options.end());
         env.emplace("VEXA_SCREEN", screen_.path());
         env["DISPLAY"] = x_->name();
         env["SDL_VIDEODRIVER"] = "x11";
-        program_ = std::make_unique<background_program>(vexascreen_path(), argv, window_env(env), screen_.dir().path());
+        program_ =
+            std::make_unique<background_program>(vexascreen_path(), argv, window_env(env), screen_.dir().path(), cwd);
         window_ = x_->wait_for_window("vexa screen", 20s);
         ASSERT_NE(window_, 0u) << "no window came up";
     }
@@ -90,14 +95,16 @@ protected:
     }
 
     // Waits until the whole window shows the screen; false after the time.
-    bool shows_screen(int zoom, std::chrono::milliseconds limit)
+    bool shows_screen(int zoom, std::chrono::milliseconds limit, bool tall = false)
     {
         const auto deadline = clock_type::now() + limit;
         x_picture p;
         std::string first;
+        const int rows = tall ? 2 : 1;
         do {
             first.clear();
-            if (grab(0, 0, 640 * zoom, 240 * zoom, &p) && wrong_pixels(p, screen_, zoom, 0, 0, &first, tolerance_) == 0)
+            if (grab(0, 0, 640 * zoom, 240 * zoom * rows, &p) &&
+                wrong_pixels(p, screen_, zoom, 0, 0, &first, tolerance_, tall) == 0)
                 return true;
             std::this_thread::sleep_for(5ms);
         } while (clock_type::now() < deadline);
@@ -201,15 +208,38 @@ INSTANTIATE_TEST_SUITE_P(ways, window_close,
                                            close_case{"CloseButton", nullptr}),
                          [](const ::testing::TestParamInfo<close_case>& info) { return info.param.name; });
 
-// No screen yet: a blank window, which shows the screen once a program makes
-// it (here as the platform does: the whole file put in place at once).
+// No screen yet: a window of the full size, blank but for a line saying
+// so, which shows the screen once a program makes it (here as the platform
+// does: the whole file put in place at once).
 TEST_F(window_test, ShowsAScreenMadeAfterItOpened)
 {
     const std::string later = screen_.file("later/screen");
     ASSERT_NO_FATAL_FAILURE(start({"-zoom:1"}, {{"VEXA_SCREEN", later}}));
-    std::memset(screen_.mem(), 0, 65536);  // all level 0, as the blank window
-    ASSERT_TRUE(shows_screen(1, 10s));
     EXPECT_NE(program_->err().find("screen " + later + " does not exist yet"), std::string::npos) << program_->err();
+    int width = 0, height = 0;
+    x_->size(window_, &width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 240);
+    // The line of text: dark pixels in its rows from column 8 on, level 0
+    // everywhere else.
+    const auto deadline = clock_type::now() + 10s;
+    int inked = 0, stray = 0;
+    x_picture p;
+    do {
+        inked = stray = 0;
+        ASSERT_TRUE(grab(0, 0, 640, 240, &p));
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const bool dark = !is_grey(p.at(x, y), 0, 0);
+                if (dark && y >= 8 && y < 24 && x >= 8)
+                    ++inked;
+                else if (dark)
+                    ++stray;
+            }
+        }
+    } while ((inked < 100 || stray != 0) && clock_type::now() < deadline);
+    EXPECT_GE(inked, 100) << "no line in the window";
+    EXPECT_EQ(stray, 0);
 
     // Made, then made anew with another picture.
     std::filesystem::create_directory(screen_.file("later"));
@@ -221,6 +251,96 @@ TEST_F(window_test, ShowsAScreenMadeAfterItOpened)
         write_file(later + ".new", read_file(screen_.path()));
         std::filesystem::rename(later + ".new", later);
         EXPECT_TRUE(shows_screen(1, 3s)) << "round " << round;
+    }
+    EXPECT_TRUE(program_->running());
+}
+
+// -tall: every screen row twice, for the 4:3 view.
+TEST_F(window_test, TallDrawsEveryRowTwice)
+{
+    draw_sample();
+    ASSERT_NO_FATAL_FAILURE(start({"-zoom:1", "-tall"}));
+    EXPECT_TRUE(shows_screen(1, 10s, true));
+    int width = 0, height = 0;
+    x_->size(window_, &width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+}
+
+// The title names the pixel under the mouse and its level, and follows the
+// screen when that pixel changes.
+TEST_F(window_test, TitleShowsThePixelUnderTheMouse)
+{
+    draw_sample();
+    ASSERT_NO_FATAL_FAILURE(start({"-zoom:2", "-tall"}));
+    ASSERT_TRUE(shows_screen(2, 10s, true));
+    auto title_says = [&](const std::string& want) {
+        const auto deadline = clock_type::now() + 5s;
+        std::string t;
+        do {
+            const unsigned long w = x_->wait_for_window("vexa screen", 1s);
+            t = w != 0 ? x_->title(w) : "";
+            if (t.find(want) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        } while (clock_type::now() < deadline);
+        ADD_FAILURE() << "the title is '" << t << "', not one with '" << want << "'";
+        return false;
+    };
+    // Window pixel (2 * 123 + 1, 4 * 45 + 3) is screen pixel (123, 45).
+    x_->move_pointer(window_, 247, 183);
+    const int level = screen_.level(123, 45);
+    EXPECT_TRUE(title_says("x 123 y 45 level " + std::to_string(level)));
+    gr_pset(123, 45, static_cast<uint8_t>((level + 2) % 4));
+    EXPECT_TRUE(title_says("x 123 y 45 level " + std::to_string((level + 2) % 4)));
+    x_->move_pointer(window_, 0, 0);
+    EXPECT_TRUE(title_says("vexa screen - x 0 y 0 level " + std::to_string(screen_.level(0, 0)) + " - " + screen_.path()));
+}
+
+// s saves the picture as vexa-YYYYMMDD-HHMMSS.png in the current folder and
+// prints the name; a second snapshot in the same second gets a name of its
+// own.
+TEST_F(window_test, SnapshotKeySavesAPngInTheCurrentFolder)
+{
+    draw_sample();
+    const std::string folder = screen_.file("snapshots");
+    std::filesystem::create_directory(folder);
+    ASSERT_NO_FATAL_FAILURE(start({"-zoom:1"}, {}, folder));
+    ASSERT_TRUE(shows_screen(1, 10s));
+    // Apart enough that the second press is not taken for the key held down.
+    x_->press_key(window_, "s");
+    std::this_thread::sleep_for(100ms);
+    x_->press_key(window_, "s");
+    const auto deadline = clock_type::now() + 5s;
+    std::vector<std::string> names;
+    while (clock_type::now() < deadline) {
+        names.clear();
+        std::string out = program_->out();
+        for (std::size_t at = 0, end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2)
+            names.push_back(out.substr(at, end - at));
+        if (names.size() == 2)
+            break;
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(names.size(), 2u) << program_->out();
+    EXPECT_NE(names[0], names[1]);
+    for (const std::string& name : names) {
+        EXPECT_TRUE(std::regex_match(name, std::regex("vexa-20[0-9]{6}-[0-9]{6}(-2)?\\.png"))) << name;
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, (folder + "/" + name).c_str())) << name;
+        image.format = PNG_FORMAT_GRAY;
+        std::vector<uint8_t> grey(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr));
+        ASSERT_EQ(image.width, 640u);
+        ASSERT_EQ(image.height, 240u);
+        int wrong = 0;
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 640; ++x)
+                wrong += grey[static_cast<std::size_t>(y) * 640 + x] != LEVEL_GREY[screen_.level(x, y)];
+        }
+        EXPECT_EQ(wrong, 0) << name;
     }
     EXPECT_TRUE(program_->running());
 }

@@ -205,6 +205,12 @@ void x_display::press_key(unsigned long window, const char* keysym_name)
     XSync(dpy_, False);
 }
 
+void x_display::move_pointer(unsigned long window, int x, int y)
+{
+    XWarpPointer(dpy_, None, window, 0, 0, 0, 0, x, y);
+    XSync(dpy_, False);
+}
+
 void x_display::close_button(unsigned long window)
 {
     XEvent ev;

@@ -46,6 +46,8 @@ public:
 
     // A key pressed and let go on the keyboard, with the window focused.
     void press_key(unsigned long window, const char* keysym_name);
+    // The pointer moved to (x, y) of the window.
+    void move_pointer(unsigned long window, int x, int y);
     // What a window manager sends when the window's close button is pressed.
     void close_button(unsigned long window);
 
