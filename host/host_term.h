@@ -19,3 +19,10 @@ int32_t host_term_read(uint8_t* buf, int32_t n, int32_t timeout_ms);
 
 // Puts the terminal back as it was and closes it.
 void host_term_close();
+
+// Bytes sent to the terminal each time its state is put back (by
+// host_term_close, at process exit and on the signals above), before the
+// rest: the undoing of what the program set with escape sequences, say.  At
+// most HOST_TERM_RESTORE_MAX bytes are kept; null or "" sends nothing.
+constexpr int32_t HOST_TERM_RESTORE_MAX = 64;
+void host_term_on_restore(const char* bytes);

@@ -30,6 +30,7 @@ constexpr const char* USAGE =
     "  show [-zoom:N] [-tall]       live window of the screen, zoom 1 to 4 (default 2); s saves a snapshot\n"
     "  png FILE [-scale:N] [-tall]  save the screen as PNG, scale 1 to 8 (default 1)\n"
     "  term [-width:N] [-tall]      text preview, 8 to 640 columns (default 80)\n"
+    "       [-follow]               kept on the terminal and redrawn as the screen changes, until q\n"
     "  clear LEVEL                  fill the screen with level 0, 1, 2 or 3\n"
     "  text X Y WORD... [-sjis]     write the words (UTF-8, or Shift JIS with -sjis) at column X, row Y\n"
     "  grab X Y SIZE FILE [-r]      cut SIZE (48x48, 32x32, 64x24) at column X, row Y into a vexa file\n"

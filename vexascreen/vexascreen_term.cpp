@@ -9,9 +9,17 @@
 // 4:3 view), 8 x 8 pixels a cell and 30 lines.  Each cell shows the level
 // nearest to the mean of its block, so a detail much thinner than a cell
 // fades out.
+//
+// -follow keeps the preview on the terminal's alternate screen, the cursor
+// hidden, and draws it again in place whenever the screen changes, until q,
+// Ctrl-C or the end of input; the terminal is put back as it was at the end,
+// also when a signal ends the program.  The screen is compared with what is
+// shown every POLL_MS, while waiting for a key.
+#include <cstring>
 #include <string>
 
 #include "dos_out.h"
+#include "host_term.h"
 #include "tool_main.h"
 #include "vexascreen.h"
 
@@ -20,6 +28,15 @@ namespace {
 constexpr int DEFAULT_COLUMNS = 80;
 constexpr int MIN_COLUMNS = 8;
 constexpr int MAX_COLUMNS = GR_WIDTH;
+constexpr int32_t POLL_MS = 50;
+
+// The alternate screen with the cursor hidden, and back.
+constexpr const char* ENTER = "\x1b[?1049h\x1b[?25l";
+constexpr const char* LEAVE = "\x1b[?25h\x1b[?1049l";
+constexpr const char* HOME = "\x1b[H";
+constexpr const char* END_OF_LINE = "\x1b[K";
+constexpr const char* NEXT_LINE = "\x1b[K\n";  // the rest of a longer line cleared
+constexpr const char* END_OF_SCREEN = "\x1b[J";
 
 // UTF-8 of blank, light shade, dark shade and full block: 0, 1/4, 3/4 and
 // all of a cell inked, the nearest to the levels' 0, 1/3, 2/3 and 1.
@@ -45,38 +62,103 @@ uint8_t cell_level(const vs_visible& v, int x0, int x1, int y0, int y1)
     return static_cast<uint8_t>((2 * sum + count) / (2 * count));
 }
 
-}  // namespace
-
-int vs_term(arg_set* args)
+// The preview's lines, each ended by line_end except the last when
+// last_end is false.
+std::string preview(const vs_visible& v, int columns, bool tall, const char* line_end, bool last_end)
 {
-    static const char* const options[] = {"width", "tall", nullptr};
-    int columns = DEFAULT_COLUMNS;
-    bool tall = false;
-    if (!vs_known_options(args, options) ||
-        !vs_number_option(args, "width", MIN_COLUMNS, MAX_COLUMNS, &columns) ||
-        !vs_flag_option(args, "tall", &tall))
-        return TOOL_USAGE;
-    if (args_count(args) != 1) {
-        plat_puts(PLAT_STDERR, "term: takes no file name\n");
-        return TOOL_USAGE;
-    }
-
-    vs_visible v;
-    if (!vs_read_screen(&v))
-        return TOOL_FAILED;
     const int lines = line_count(columns, tall);
-    std::string line;
+    std::string text;
     for (int r = 0; r < lines; ++r) {
-        line.clear();
         const int y0 = r * GR_HEIGHT / lines;
         const int y1 = (r + 1) * GR_HEIGHT / lines;
         for (int c = 0; c < columns; ++c) {
             const int x0 = c * GR_WIDTH / columns;
             const int x1 = (c + 1) * GR_WIDTH / columns;
-            line += SHADES[cell_level(v, x0, x1, y0, y1)];
+            text += SHADES[cell_level(v, x0, x1, y0, y1)];
         }
-        line += '\n';
-        plat_puts(PLAT_STDOUT, line.c_str());
+        if (r + 1 < lines || last_end)
+            text += line_end;
     }
+    return text;
+}
+
+// Whether the keys end the preview: q, Ctrl-C, or Ctrl-D (the end of input
+// typed at a terminal in raw mode).
+bool ends(const uint8_t* keys, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        if (keys[i] == 'q' || keys[i] == 'Q' || keys[i] == 0x03 || keys[i] == 0x04)
+            return true;
+    }
+    return false;
+}
+
+int follow(int columns, bool tall)
+{
+    plat_screen s;
+    if (!plat_screen_open(&s, 0))
+        return TOOL_FAILED;
+    const char* name = nullptr;
+    const char* why = nullptr;
+    if (!host_term_open(&name, &why)) {
+        plat_printf(PLAT_STDERR, "term: -follow needs a terminal for its keys: %s: %s\n", name, why);
+        plat_screen_close(&s);
+        return TOOL_FAILED;
+    }
+    host_term_on_restore(LEAVE);
+    plat_puts(PLAT_STDOUT, ENTER);
+
+    int status = TOOL_DONE;
+    vs_visible shown;
+    vs_visible now;
+    bool drawn = false;
+    for (;;) {
+        // A screen cut short keeps its last picture until it is whole again.
+        if (vs_copy_screen(s, &now) && (!drawn || std::memcmp(&now, &shown, sizeof now) != 0)) {
+            shown = now;
+            drawn = true;
+            const std::string text = std::string(HOME) + preview(shown, columns, tall, NEXT_LINE, false) +
+                                     END_OF_LINE + END_OF_SCREEN;
+            plat_puts(PLAT_STDOUT, text.c_str());
+            if (!plat_flush(PLAT_STDOUT)) {
+                status = TOOL_FAILED;
+                break;
+            }
+        }
+        uint8_t keys[32];
+        const int32_t got = host_term_read(keys, sizeof keys, POLL_MS);
+        if (got < 0 || ends(keys, got))
+            break;
+    }
+    host_term_close();
+    plat_screen_close(&s);
+    if (status != TOOL_DONE)
+        plat_puts(PLAT_STDERR, "write error standard output\n");
+    return status;
+}
+
+}  // namespace
+
+int vs_term(arg_set* args)
+{
+    static const char* const options[] = {"width", "tall", "follow", nullptr};
+    int columns = DEFAULT_COLUMNS;
+    bool tall = false;
+    bool following = false;
+    if (!vs_known_options(args, options) ||
+        !vs_number_option(args, "width", MIN_COLUMNS, MAX_COLUMNS, &columns) ||
+        !vs_flag_option(args, "tall", &tall) || !vs_flag_option(args, "follow", &following))
+        return TOOL_USAGE;
+    if (args_count(args) != 1) {
+        plat_puts(PLAT_STDERR, "term: takes no file name\n");
+        return TOOL_USAGE;
+    }
+    if (following)
+        return follow(columns, tall);
+
+    vs_visible v;
+    if (!vs_read_screen(&v))
+        return TOOL_FAILED;
+    plat_puts(PLAT_STDOUT, preview(v, columns, tall, "\n", true).c_str());
     return tool_flush_stdout();
 }

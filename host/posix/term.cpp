@@ -18,10 +18,20 @@ constexpr const char* TTY = "/dev/tty";
 int tty = -1;
 termios saved;
 volatile sig_atomic_t raw = 0;
+char restore_bytes[HOST_TERM_RESTORE_MAX];
+volatile sig_atomic_t restore_len = 0;
 
 void restore_terminal()
 {
     if (raw) {
+        // Only write() here: this runs in the signal handlers too.
+        for (sig_atomic_t done = 0; done < restore_len;) {
+            const ssize_t n = ::write(tty, restore_bytes + done, static_cast<size_t>(restore_len - done));
+            if (n <= 0 && errno != EINTR)
+                break;
+            if (n > 0)
+                done = static_cast<sig_atomic_t>(done + n);
+        }
         tcsetattr(tty, TCSANOW, &saved);
         raw = 0;
     }
@@ -135,4 +145,14 @@ void host_term_close()
     restore_terminal();
     ::close(tty);
     tty = -1;
+}
+
+void host_term_on_restore(const char* bytes)
+{
+    restore_len = 0;
+    const std::size_t n = bytes == nullptr ? 0 : std::strlen(bytes);
+    if (n > static_cast<std::size_t>(HOST_TERM_RESTORE_MAX))
+        return;
+    std::memcpy(restore_bytes, bytes, n);
+    restore_len = static_cast<sig_atomic_t>(n);
 }

@@ -1,7 +1,9 @@
 // vexascreen term: the text preview, read from a pipe and from a real
 // terminal (a tmux pane).
 #include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 #include "background.h"
@@ -267,6 +269,178 @@ TEST(term_in_a_terminal, ShowsThePreviewInAnEightyColumnPane)
         EXPECT_EQ(rtrim(pane[i]), rtrim(want[i])) << "line " << i;
     for (std::size_t i = want.size(); i < pane.size(); ++i)
         EXPECT_EQ(rtrim(pane[i]), "") << "line " << i;
+}
+
+}  // namespace
+
+namespace {
+
+// term -follow in a tmux pane: the preview on the alternate screen with the
+// cursor hidden, redrawn as the screen changes, and the terminal put back
+// however it ends.
+class term_follow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (tmux_server::tmux_path().empty())
+            GTEST_SKIP() << "tmux is not installed";
+        tmux_ = std::make_unique<tmux_server>(screen_.dir());
+    }
+
+    // Starts the preview in the background of the pane's shell, which
+    // writes its pid and then its exit status to files.
+    void start()
+    {
+        const std::string command = "VEXA_SCREEN='" + screen_.path() + "' '" + vexascreen_path() +
+                                    "' term -follow & echo $! > '" + pid_file() + "'; wait $!; echo $? > '" +
+                                    done_file() + "'; exec sleep 60";
+        background_program start(tmux_server::tmux_path(),
+                                 tmux_->args({"new-session", "-d", "-x", "80", "-y", "24", command}),
+                                 tmux_server::env(), screen_.dir().path());
+        ASSERT_EQ(start.wait(std::chrono::seconds(10)), 0) << start.err();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!file_exists(pid_file()) || read_file(pid_file()).empty()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the preview did not start";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    std::string pane_format(const std::string& format) const
+    {
+        run_result r = tmux_->run({"display-message", "-p", format});
+        return r.out.substr(0, r.out.find('\n'));
+    }
+
+    // Waits until the pane shows the lines from its top.
+    bool pane_shows(const std::vector<std::string>& want, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        std::vector<std::string> pane;
+        do {
+            pane = lines_of(tmux_->run({"capture-pane", "-p"}).out, "\n");
+            bool same = pane.size() >= want.size();
+            for (std::size_t i = 0; same && i < want.size(); ++i)
+                same = rtrim(pane[i]) == rtrim(want[i]);
+            if (same)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
+        ADD_FAILURE() << "the pane shows:\n" << (pane.empty() ? "" : pane[0]);
+        return false;
+    }
+
+    // The exit status once the preview has ended, or "" after the time.
+    std::string status(std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!file_exists(done_file()) || read_file(done_file()).empty()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return "";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const std::string s = read_file(done_file());
+        return s.substr(0, s.find('\n'));
+    }
+
+    void expect_following()
+    {
+        EXPECT_EQ(pane_format("#{alternate_on}"), "1");
+        EXPECT_EQ(pane_format("#{cursor_flag}"), "0");
+    }
+
+    void expect_put_back()
+    {
+        EXPECT_EQ(pane_format("#{alternate_on}"), "0");
+        EXPECT_EQ(pane_format("#{cursor_flag}"), "1");
+    }
+
+    int pid() const { return std::stoi(read_file(pid_file())); }
+    std::string pid_file() const { return screen_.file("pid"); }
+    std::string done_file() const { return screen_.file("done"); }
+
+    test_screen screen_;
+    std::unique_ptr<tmux_server> tmux_;
+};
+
+std::vector<std::string> even_lines(int level)
+{
+    std::string line;
+    for (int c = 0; c < 80; ++c)
+        line += LEVEL_SHADE[level];
+    return std::vector<std::string>(15, line);
+}
+
+struct end_case {
+    const char* name;
+    const char* key;  // null: SIGTERM
+    const char* status;
+};
+
+void PrintTo(const end_case& c, std::ostream* os) { *os << c.name; }
+
+class term_follow_end : public term_follow, public ::testing::WithParamInterface<end_case> {};
+
+TEST_P(term_follow_end, RedrawsAsTheScreenChangesAndPutsTheTerminalBack)
+{
+    draw_cells();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(pane_shows(expected_cells(), std::chrono::seconds(10)));
+    expect_following();
+    for (int level : {3, 1}) {
+        gr_clear(static_cast<uint8_t>(level));
+        EXPECT_TRUE(pane_shows(even_lines(level), std::chrono::seconds(2))) << "level " << level;
+    }
+    EXPECT_EQ(status(std::chrono::milliseconds(0)), "") << "ended by itself";
+
+    const end_case& c = GetParam();
+    if (c.key != nullptr)
+        tmux_->run({"send-keys", c.key});
+    else
+        ::kill(pid(), SIGTERM);
+    EXPECT_EQ(status(std::chrono::seconds(5)), c.status);
+    expect_put_back();
+}
+
+INSTANTIATE_TEST_SUITE_P(ways, term_follow_end,
+                         ::testing::Values(end_case{"q", "q", "0"}, end_case{"CtrlC", "C-c", "0"},
+                                           end_case{"EndOfInput", "C-d", "0"},
+                                           end_case{"SIGTERM", nullptr, "143"}),
+                         [](const ::testing::TestParamInfo<end_case>& info) { return std::string(info.param.name); });
+
+// While nothing changes, the preview costs almost nothing: its CPU time
+// over three idle seconds stays below 0.5 % of one core.
+TEST_F(term_follow, IdlesCheaply)
+{
+    draw_cells();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(pane_shows(expected_cells(), std::chrono::seconds(10)));
+    auto cpu_ns = [&] {
+        // The first field of schedstat: time spent on a CPU, in ns.
+        const std::string s = read_file("/proc/" + std::to_string(pid()) + "/schedstat");
+        return std::stoull(s.substr(0, s.find(' ')));
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    const unsigned long long c0 = cpu_ns();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const unsigned long long c1 = cpu_ns();
+    const double wall_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    const double share = 100.0 * static_cast<double>(c1 - c0) / wall_ns;
+    RecordProperty("idle_cpu_percent", std::to_string(share));
+    std::cout << "term -follow idle: " << share << " % of one core\n";
+    EXPECT_LT(share, 0.5);
+    tmux_->run({"send-keys", "q"});
+    EXPECT_EQ(status(std::chrono::seconds(5)), "0");
+}
+
+TEST(term_follow_alone, WithoutATerminalFailsWithStatus2)
+{
+    test_screen screen;
+    // setsid: no controlling terminal to take keys from.
+    const std::string command = "exec setsid '" + vexascreen_path() + "' term -follow";
+    run_result r = run_program("/bin/sh", {"sh", "-c", command}, screen.env());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("term: -follow needs a terminal for its keys: /dev/tty: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 }  // namespace
