@@ -455,13 +455,23 @@ void PrintTo(const refusal& c, std::ostream* os) { *os << c.name; }
 
 class refused : public ::testing::TestWithParam<refusal> {};
 
-std::string expand(std::string text, const std::string& in, const std::string& out)
+// The message with IN and OUT replaced by the paths (which may hold
+// either word themselves).
+std::string expand(const std::string& text, const std::string& in, const std::string& out)
 {
-    for (std::size_t at; (at = text.find("IN")) != std::string::npos;)
-        text.replace(at, 2, in);
-    for (std::size_t at; (at = text.find("OUT")) != std::string::npos;)
-        text.replace(at, 3, out);
-    return text;
+    std::string result;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.compare(at, 2, "IN") == 0) {
+            result += in;
+            at += 2;
+        } else if (text.compare(at, 3, "OUT") == 0) {
+            result += out;
+            at += 3;
+        } else {
+            result += text[at++];
+        }
+    }
+    return result;
 }
 
 // Each refusal: its one line (or the usage), its status, and the output as
@@ -540,5 +550,50 @@ std::vector<refusal> refusals()
 
 INSTANTIATE_TEST_SUITE_P(cases, refused, ::testing::ValuesIn(refusals()),
                          [](const ::testing::TestParamInfo<refusal>& info) { return std::string(info.param.name); });
+
+// --- the desktop's thumbnailer -------------------------------------------
+
+struct thumb_case {
+    int bytes;
+    int size;            // asked for
+    int width, height;   // given
+};
+
+// The largest scale from 1 to 8 at which the picture fits the size asked.
+TEST(thumbnailer, RunsVexa2pngAtTheScaleThatFits)
+{
+    temp_dir dir;
+    const thumb_case cases[] = {{576, 128, 96, 96},  {576, 256, 240, 240}, {576, 32, 48, 48},
+                                {384, 256, 256, 96}, {384, 100, 64, 24},   {256, 1024, 256, 256}};
+    for (const thumb_case& c : cases) {
+        write_file(dir.file("in.vxa"), sample(c.bytes, 4));
+        run_result r = run_program("/bin/sh",
+                                   {"sh", VEXA_THUMBNAILER, std::to_string(c.size), dir.file("in.vxa"), dir.file("t.png")},
+                                   {{"VEXA2PNG", program_path("vexa2png")}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        int w = 0, h = 0;
+        png_greys(read_file(dir.file("t.png")), &w, &h);
+        EXPECT_EQ(w, c.width) << c.bytes << " bytes at " << c.size;
+        EXPECT_EQ(h, c.height) << c.bytes << " bytes at " << c.size;
+    }
+}
+
+// The MIME entry, as shared-mime-info builds its database from it: the
+// type image/x-vexa, known by the name *.vxa only.
+TEST(mime_type, IsAGlobForVxaFiles)
+{
+    const char* tool = "/usr/bin/update-mime-database";
+    if (!file_exists(tool))
+        GTEST_SKIP() << "update-mime-database is not installed (Debian package shared-mime-info)";
+    temp_dir dir;
+    ASSERT_EQ(::mkdir(dir.file("packages").c_str(), 0700), 0);
+    write_file(dir.file("packages/vexa.xml"), read_file(VEXA_MIME_XML));
+    run_result r = run_program(tool, {"update-mime-database", dir.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string globs = read_file(dir.file("globs2"));
+    EXPECT_NE(globs.find(":image/x-vexa:*.vxa\n"), std::string::npos) << globs;
+    EXPECT_EQ(read_file(dir.file("types")), "image/x-vexa\n");
+    EXPECT_FALSE(file_exists(dir.file("magic")) && read_file(dir.file("magic")).find("vexa") != std::string::npos);
+}
 
 }  // namespace
