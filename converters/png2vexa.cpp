@@ -2,11 +2,11 @@
 #include <vector>
 
 #include "args.h"
+#include "converter_args.h"
 #include "dos_out.h"
 #include "host_file.h"
 #include "png_bridge.h"
 #include "tool_main.h"
-#include "tool_options.h"
 #include "vexa.h"
 
 namespace {
@@ -57,14 +57,8 @@ int main(int argc, char** argv)
     vexa_image* img = vexa_new();
     if (args == nullptr || img == nullptr)
         return tool_out_of_memory();
-    const char* prog = args_progname(args);
-    static const char* const options[] = {"r", "quantise", "scale", nullptr};
     png_bridge_options opt;
-    if (!tool_known_options(args, options, prog) ||
-        !tool_number_option(args, "scale", 1, PNG_BRIDGE_MAX_SCALE, &opt.scale, prog) ||
-        !tool_flag_option(args, "r", &opt.reverse, prog) || !tool_flag_option(args, "quantise", &opt.quantise, prog) ||
-        args_count(args) < 2)
-        tool_usage(USAGE, prog);
+    converter_options(args, USAGE, true, &opt);
 
     // Everything is read and checked before the output is touched: a
     // refused picture leaves the vexa file as it was.  vexa_save writes it.

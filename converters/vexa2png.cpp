@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "args.h"
+#include "converter_args.h"
 #include "dos_out.h"
 #include "png_bridge.h"
 #include "tool_file.h"
 #include "tool_main.h"
-#include "tool_options.h"
 #include "vexa.h"
 
 namespace {
@@ -41,13 +41,8 @@ int main(int argc, char** argv)
     vexa_image* img = vexa_new();
     if (args == nullptr || img == nullptr)
         return tool_out_of_memory();
-    const char* prog = args_progname(args);
-    static const char* const options[] = {"r", "scale", nullptr};
     png_bridge_options opt;
-    if (!tool_known_options(args, options, prog) ||
-        !tool_number_option(args, "scale", 1, PNG_BRIDGE_MAX_SCALE, &opt.scale, prog) ||
-        !tool_flag_option(args, "r", &opt.reverse, prog) || args_count(args) < 2)
-        tool_usage(USAGE, prog);
+    converter_options(args, USAGE, false, &opt);
 
     const char* in = args_param(args, 1);
     const char* out = args_param(args, 2);

@@ -34,6 +34,8 @@ void vs_copy_visible(const uint8_t* window, vs_visible* out);
 // (by a copy being written over it, say) would make the reads past its end
 // fault: then nothing is copied and the result is false.
 bool vs_copy_screen(const plat_screen& s, vs_visible* out);
+// All PLAT_SCREEN_BYTES bytes of the window, in the same way.
+bool vs_copy_window(const plat_screen& s, uint8_t* out);
 
 // Maps the screen read-only, copies its visible area and unmaps it.  On
 // failure (a missing or wrong-size screen) the message is on standard error

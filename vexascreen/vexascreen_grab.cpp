@@ -16,17 +16,6 @@
 
 namespace {
 
-struct grab_job {
-    const uint8_t* window;
-    uint8_t* copy;
-};
-
-void copy_window(void* ctx)
-{
-    auto* job = static_cast<grab_job*>(ctx);
-    std::memcpy(job->copy, job->window, PLAT_SCREEN_BYTES);
-}
-
 // The size table's row for "WxH", or -1.
 int size_row(const char* text)
 {
@@ -60,8 +49,7 @@ int vs_grab(arg_set* args)
     if (!plat_screen_open(&s, 0))
         return TOOL_FAILED;
     static uint8_t window[PLAT_SCREEN_BYTES];
-    grab_job job{s.mem, window};
-    const bool copied = host_window_whole(&s) && host_window_guard(copy_window, &job);
+    const bool copied = vs_copy_window(s, window);
     plat_screen_close(&s);
     if (!copied) {
         plat_printf(PLAT_STDERR, "screen %s was cut short while it was read\n", plat_screen_path());

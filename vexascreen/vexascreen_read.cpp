@@ -1,4 +1,4 @@
-// Taking the visible area out of the screen.
+// Taking the visible area, or the whole window, out of the screen.
 #include <cstring>
 
 #include "dos_out.h"
@@ -6,15 +6,26 @@
 
 namespace {
 
+// A copy out of the mapped window, run under the guard against a screen
+// file cut short (whose lost part would fault when read).
 struct copy_job {
     const uint8_t* window;
-    vs_visible* out;
+    void* out;
+    void (*copy)(const uint8_t* window, void* out);
 };
 
 void run_copy(void* ctx)
 {
     auto* job = static_cast<copy_job*>(ctx);
-    vs_copy_visible(job->window, job->out);
+    job->copy(job->window, job->out);
+}
+
+bool guarded_copy(const plat_screen& s, void (*copy)(const uint8_t*, void*), void* out)
+{
+    if (!host_window_whole(&s))
+        return false;
+    copy_job job{s.mem, out, copy};
+    return host_window_guard(run_copy, &job) != 0;
 }
 
 }  // namespace
@@ -27,12 +38,14 @@ void vs_copy_visible(const uint8_t* window, vs_visible* out)
 
 bool vs_copy_screen(const plat_screen& s, vs_visible* out)
 {
-    // A file cut short under the mapping would make the reads past its end
-    // fault; the guard turns that into a failed copy.
-    if (!host_window_whole(&s))
-        return false;
-    copy_job job{s.mem, out};
-    return host_window_guard(run_copy, &job) != 0;
+    return guarded_copy(
+        s, [](const uint8_t* window, void* to) { vs_copy_visible(window, static_cast<vs_visible*>(to)); }, out);
+}
+
+bool vs_copy_window(const plat_screen& s, uint8_t* out)
+{
+    return guarded_copy(
+        s, [](const uint8_t* window, void* to) { std::memcpy(to, window, PLAT_SCREEN_BYTES); }, out);
 }
 
 bool vs_read_screen(vs_visible* out)
