@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -474,6 +475,34 @@ std::string expand(const std::string& text, const std::string& in, const std::st
     return result;
 }
 
+// A picture whose chunks are whole but whose image data does not
+// decompress: refused with libpng's reason.
+TEST(png2vexa_damaged, ImageDataIsRefusedWithLibpngsReason)
+{
+    temp_dir dir;
+    std::string png = good_png();
+    const std::size_t idat = png.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    const uint32_t length = static_cast<uint32_t>(static_cast<uint8_t>(png[idat - 4])) << 24 |
+                            static_cast<uint32_t>(static_cast<uint8_t>(png[idat - 3])) << 16 |
+                            static_cast<uint32_t>(static_cast<uint8_t>(png[idat - 2])) << 8 |
+                            static_cast<uint8_t>(png[idat - 1]);
+    for (std::size_t i = idat + 6; i < idat + 4 + length; ++i)
+        png[i] = static_cast<char>(png[i] ^ 0x5A);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + idat), length + 4);
+    for (int k = 0; k < 4; ++k)
+        png[idat + 4 + length + k] = static_cast<char>(crc >> (24 - 8 * k));
+    write_file(dir.file("in.png"), png);
+    write_file(dir.file("out.vxa"), "old");
+    run_result r = run("png2vexa", {dir.file("in.png"), dir.file("out.vxa")});
+    EXPECT_EQ(r.status, 2);
+    const std::string head = dir.file("in.png") + " is a damaged PNG: ";
+    EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+    EXPECT_GT(r.err.size(), head.size() + 2) << "no reason given";
+    EXPECT_EQ(r.err.find("\r\n"), r.err.size() - 2) << r.err;
+    EXPECT_EQ(read_file(dir.file("out.vxa")), "old");
+}
+
 // Each refusal: its one line (or the usage), its status, and the output as
 // it was before.
 TEST_P(refused, WithItsMessageAndTheOutputUntouched)
@@ -484,14 +513,14 @@ TEST_P(refused, WithItsMessageAndTheOutputUntouched)
     std::string out = dir.file("out");
     if (!c.input.empty())
         write_file(in, c.input);
-    const bool unwritable = std::string(c.name) == "unwritable_output";
+    const std::string name = c.name;
+    const bool unwritable = name.find("unwritable_output") != std::string::npos;
     if (unwritable)
         out = dir.file("missing/out");
     else
         write_file(out, "the old contents");
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {in, out});
-    const std::string name = c.name;
     if (name.size() > 7 && name.compare(name.size() - 7, 7, "too_few") == 0)
         args.pop_back();
     run_result r = run(c.prog, args);
@@ -526,6 +555,7 @@ std::vector<refusal> refusals()
         {"block_of_two_levels", "png2vexa", off_level_at(9, 4, 255, 96), {"-scale:2"}, 2,
          "IN: the 2 x 2 block at pixel 8,4 is not one level; -quantise takes its mean\r\n"},
         {"missing_input", "png2vexa", "", {}, 2, "cannot open IN\r\n"},
+        {"png_unwritable_output", "png2vexa", good, {}, 2, "cannot open OUT\r\n"},
         {"png_usage_too_few", "png2vexa", good, {}, 1, PNG_USAGE},
         {"png_unknown_option", "png2vexa", good, {"-x"}, 1, "png2vexa: unknown option x\r\n" + PNG_USAGE},
         {"png_scale_0", "png2vexa", good, {"-scale:0"}, 1,
