@@ -213,10 +213,10 @@ struct input_case {
 
 void PrintTo(const input_case& c, std::ostream* os) { *os << c.name; }
 
-// The spec of a picture of the test levels in the colour type and depth.
-png_spec input_picture(const input_case& c)
+// The recipe of a picture of the test levels in the colour type and depth.
+png_recipe input_picture(const input_case& c)
 {
-    png_spec s;
+    png_recipe s;
     s.color_type = c.color_type;
     s.bit_depth = c.bit_depth;
     s.interlaced = c.interlaced;
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(kinds, png_input, ::testing::ValuesIn(INPUTS),
 TEST(png_input_transparency, OfAPaletteEntryOrAGreyIsWhite)
 {
     temp_dir dir;
-    png_spec palette;
+    png_recipe palette;
     palette.color_type = PNG_COLOR_TYPE_PALETTE;
     palette.bit_depth = 4;
     palette.palette = {0xFFFFFF, 0xAAAAAA, 0x555555, 0x000000, 0x123456};
@@ -314,7 +314,7 @@ TEST(png_input_transparency, OfAPaletteEntryOrAGreyIsWhite)
         const int l = picture_level(x, y);
         return std::vector<uint32_t>{l == 0 ? 4u : static_cast<uint32_t>(l)};
     };
-    png_spec grey;
+    png_recipe grey;
     grey.color_type = PNG_COLOR_TYPE_GRAY;
     grey.bit_depth = 8;
     grey.grey_transparent = 7;
@@ -322,7 +322,7 @@ TEST(png_input_transparency, OfAPaletteEntryOrAGreyIsWhite)
         const int l = picture_level(x, y);
         return std::vector<uint32_t>{l == 0 ? 7u : GREY[l]};
     };
-    for (const png_spec& s : {palette, grey}) {
+    for (const png_recipe& s : {palette, grey}) {
         write_file(dir.file("in.png"), make_png(s));
         run_result r = run("png2vexa", {dir.file("in.png"), dir.file("out.vxa")});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -354,7 +354,7 @@ const quantise_block QUANTISED[] = {
 TEST(png2vexa_quantise, TakesTheLevelNearestEachBlocksMean)
 {
     temp_dir dir;
-    png_spec s;
+    png_recipe s;
     s.width = s.height = 96;
     s.color_type = PNG_COLOR_TYPE_GRAY_ALPHA;
     s.samples = [](int x, int y) {
@@ -394,7 +394,7 @@ TEST(png2vexa_quantise, TakesTheLevelNearestEachBlocksMean)
 TEST(png2vexa_16_bit, NeedsExactSixteenBitGreys)
 {
     temp_dir dir;
-    png_spec s;
+    png_recipe s;
     s.bit_depth = 16;
     s.samples = [](int x, int y) {
         const uint32_t g = GREY[picture_level(x, y)] * 257u;
@@ -426,7 +426,7 @@ std::string with_bad_checksum()
 
 std::string off_level_at(int x0, int y0, uint32_t value, int size = 48)
 {
-    png_spec s;
+    png_recipe s;
     s.width = s.height = size;
     s.samples = [=](int x, int y) {
         return std::vector<uint32_t>{x == x0 && y == y0 ? value : GREY[picture_level(x * 48 / size, y * 48 / size)]};
@@ -436,7 +436,7 @@ std::string off_level_at(int x0, int y0, uint32_t value, int size = 48)
 
 std::string grey_png(int width, int height)
 {
-    png_spec s;
+    png_recipe s;
     s.width = width;
     s.height = height;
     s.samples = [](int, int) { return std::vector<uint32_t>{255}; };

@@ -25,7 +25,7 @@ int channels(int color_type)
 }
 
 // Packs the samples of every row at the bit depth, big-endian as PNG has it.
-std::vector<std::vector<uint8_t>> pack_rows(const png_spec& s)
+std::vector<std::vector<uint8_t>> pack_rows(const png_recipe& s)
 {
     const int n = channels(s.color_type);
     std::vector<std::vector<uint8_t>> rows(static_cast<std::size_t>(s.height));
@@ -50,7 +50,7 @@ std::vector<std::vector<uint8_t>> pack_rows(const png_spec& s)
 
 }  // namespace
 
-std::string make_png(const png_spec& s)
+std::string make_png(const png_recipe& s)
 {
     std::vector<std::vector<uint8_t>> rows = pack_rows(s);
     std::vector<png_bytep> pointers;

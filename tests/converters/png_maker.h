@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct png_spec {
+struct png_recipe {
     int width = 48;
     int height = 48;
     int color_type = 0;  // PNG_COLOR_TYPE_*
@@ -21,7 +21,7 @@ struct png_spec {
     int grey_transparent = -1;           // tRNS for a grey picture: that grey is transparent
 };
 
-std::string make_png(const png_spec& spec);
+std::string make_png(const png_recipe& recipe);
 
 // A PNG decoded to 8-bit grey (the simplified reader), row by row; empty
 // when it cannot be read.
