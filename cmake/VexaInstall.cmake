@@ -6,14 +6,22 @@
 function(vexa_install_program target component)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
   set_target_properties(${target} PROPERTIES VEXA_INSTALL_COMPONENT ${component})
+  set_property(GLOBAL APPEND PROPERTY VEXA_PROGRAMS ${target})
 endfunction()
 
 # vexa_install_man_pages(folder): every page NAME.SECTION of the folder into
 # share/man/manSECTION (sections 1 and 5), a program's page in the program's
 # component and the others in "tools".  The page of a program that this
 # build does not make (one that needs a library not found) is left out with
-# it.  Called once every program has been declared.
+# it; a program installed without a page of its own stops the configure.
+# Called once every program has been declared.
 function(vexa_install_man_pages folder)
+  get_property(programs GLOBAL PROPERTY VEXA_PROGRAMS)
+  foreach(program IN LISTS programs)
+    if(NOT EXISTS ${folder}/${program}.1)
+      message(FATAL_ERROR "${program} is installed without a man page: write ${folder}/${program}.1")
+    endif()
+  endforeach()
   file(GLOB pages CONFIGURE_DEPENDS ${folder}/*.1 ${folder}/*.5)
   foreach(page IN LISTS pages)
     get_filename_component(name ${page} NAME_WLE)
