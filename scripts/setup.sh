@@ -1,13 +1,16 @@
 #!/bin/sh
-# Installs whatever Debian package of scripts/packages.txt is missing.
+# Installs whatever Debian package of the lists is missing.
+# Usage: scripts/setup.sh [list...]  (files in scripts/, default packages.txt)
 # Needs root (or sudo) only when something is missing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 missing=""
-for pkg in $(grep -v '^#' "$here/packages.txt"); do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-        missing="$missing $pkg"
-    fi
+for list in ${*:-packages.txt}; do
+    for pkg in $(grep -v '^#' "$here/$list"); do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing="$missing $pkg"
+        fi
+    done
 done
 [ -z "$missing" ] && exit 0
 echo "installing:$missing"

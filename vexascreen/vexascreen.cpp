@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "args.h"
+#include "dos_out.h"
 #include "tool_main.h"
 #include "vexascreen.h"
 
@@ -30,7 +31,8 @@ constexpr const char* USAGE =
     "  term [-width:N] [-tall]      text preview, 8 to 640 columns (default 80)\n"
     "  clear LEVEL                  fill the screen with level 0, 1, 2 or 3\n"
     "  text X Y WORD... [-sjis]     write the words (UTF-8, or Shift JIS with -sjis) at column X, row Y\n"
-    "  -tall draws every row twice, for the 4:3 view (640 x 480)\n";
+    "  -tall draws every row twice, for the 4:3 view (640 x 480)\n"
+    "  --version                    print the version\n";
 
 }  // namespace
 
@@ -39,6 +41,15 @@ int main(int argc, char** argv)
     arg_set* args = args_parse(tool_argc(argc), argv);
     if (args == nullptr)
         return tool_out_of_memory();
+
+    // --version anywhere on the line (stored as the option "-version").
+    for (int16_t n = 1; n <= args_option_count(args); ++n) {
+        if (std::strcmp(args_option(args, n), "-version") == 0) {
+            plat_puts(PLAT_STDOUT, "vexascreen " VEXA_VERSION "\n");
+            args_free(args);
+            return tool_flush_stdout();
+        }
+    }
 
     const char* name = args_param(args, 1);
     const vs_mode* mode = nullptr;
