@@ -1,10 +1,12 @@
 #!/bin/sh
-# Installs whatever Debian package of scripts/packages.txt is missing.
-# Needs root (or sudo) only when something is missing.
+# Installs whatever Debian package of scripts/packages.txt (or of the lists
+# given) is missing.  Needs root (or sudo) only when something is missing.
+# Usage: scripts/setup.sh [list...]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+[ $# -gt 0 ] || set -- "$here/packages.txt"
 missing=""
-for pkg in $(grep -v '^#' "$here/packages.txt"); do
+for pkg in $(cat "$@" | grep -v '^#'); do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
         missing="$missing $pkg"
     fi

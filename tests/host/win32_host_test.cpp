@@ -15,6 +15,7 @@
 #include "screen_file.h"
 #include "support/capture.h"
 #include "support/random_bytes.h"
+#include "support/run.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -243,6 +244,19 @@ TEST(Win32Codepage, DoubleByteCodesThroughCodePage932)
     EXPECT_EQ(host_cp932_pair(0x85, 0x40), HOST_NO_CHAR);
     EXPECT_EQ(host_cp932_pair(0x81, 0x7F), HOST_NO_CHAR);
     host_cp932_close();
+}
+
+// A process without a console (DETACHED_PROCESS, as run_program starts
+// it) has no keyboard: it says so once, and nothing waits.
+TEST(Win32Keys, WithoutAConsoleTheKeyboardSaysSoOnceAndNothingWaits)
+{
+    const run_result r = run_program(KEY_PROBE, {"key_probe"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "-1 -1\n");
+    const std::string start = "no terminal for key input (CONIN$: ";
+    EXPECT_EQ(r.err.compare(0, start.size(), start), 0) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() < 3 ? 0 : r.err.size() - 3), ")\r\n") << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Running a built program on Windows: CreateProcess with the command line
 // that the C runtime splits back into the test's argument vector, standard
-// input from NUL, and the two output pipes drained by threads of their own.
+// input from NUL, the two output pipes drained by threads of their own, and
+// no console (a program that reads keys finds none, as without a terminal).
 #include "support/run.h"
 
 #include <cctype>
@@ -108,7 +109,7 @@ run_result run_program(const std::string& path, const std::vector<std::string>& 
     si.hStdOutput = out_write;
     si.hStdError = err_write;
     PROCESS_INFORMATION pi = {};
-    const BOOL started = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+    const BOOL started = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
                                         block.data(), cwd.empty() ? nullptr : cwd.c_str(), &si, &pi);
     CloseHandle(out_write);
     CloseHandle(err_write);
