@@ -175,6 +175,33 @@ compare "vexascreen text without words" inputs_and_drawn_screen vexascreen text 
 compare "vexascreen text, no glyph" inputs_and_drawn_screen vexascreen text 0 0 "😀"
 unset VEXA_SCREEN
 
+# Many programs drawing at once lose no pixel: 36 pictures of 32 x 32 at
+# odd columns, whose edge columns share screen bytes, drawn by the .exe's
+# all at once (into an existing screen, then into one that none has created
+# yet) give the screen of the Linux program drawing them one after another.
+for i in $(seq 0 35); do
+    random_file "many$i.vxa" 256
+done
+for i in $(seq 0 35); do
+    VEXA_SCREEN=$work/many-lin "$lin/vexashow" "$work/many$i.vxa" $((3 + 32 * (i % 18))) $((5 + 40 * (i / 18)))
+done
+for start in zeros none; do
+    checks=$((checks + 1))
+    rm -f "$work/many-win"
+    [ $start = zeros ] && head -c 65536 /dev/zero >"$work/many-win"
+    pids=""
+    for i in $(seq 0 35); do
+        VEXA_SCREEN=$work/many-win "$wine_run" "$win/vexashow.exe" "$work/many$i.vxa" \
+            $((3 + 32 * (i % 18))) $((5 + 40 * (i / 18))) &
+        pids="$pids $!"
+    done
+    bad=0
+    for p in $pids; do
+        wait "$p" || bad=1
+    done
+    [ $bad -eq 0 ] && cmp -s "$work/many-lin" "$work/many-win" || fail "36 vexashow.exe at once, screen $start"
+done
+
 # What the Windows build does not have yet says so.
 for mode in show png; do
     checks=$((checks + 1))
