@@ -5,7 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 preset=${1:-default}
 if [ "$preset" = mingw ]; then
-    scripts/setup.sh scripts/packages-mingw.txt
+    scripts/setup.sh scripts/packages.txt scripts/packages-mingw.txt
 else
     scripts/setup.sh
 fi

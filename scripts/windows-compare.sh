@@ -8,7 +8,6 @@
 # the mingw build, through its wine-run).
 set -eu
 cd "$(dirname "$0")/.."
-root=$(pwd)
 lin=$(cd "${1:-build/ci/bin}" && pwd)
 win=$(cd "${2:-build/mingw/bin}" && pwd)
 wine_run=$(cd "$win/.." && pwd)/wine-run
@@ -18,12 +17,13 @@ for p in vexadump txt2vexa vexashow vexascreen; do
 done
 [ -x "$wine_run" ] || { echo "missing $wine_run" >&2; exit 2; }
 
-work=$(mktemp -d /tmp/vexa-compare-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/lin" "$work/win"
-
 checks=0
 failures=0
+work=$(mktemp -d /tmp/vexa-compare-XXXXXX)
+# The inputs are random: after a difference the folder stays, to look at.
+trap '[ "$failures" -eq 0 ] && rm -rf "$work" || echo "inputs and outcomes kept in $work"' EXIT
+mkdir -p "$work/lin" "$work/win"
+
 fail() {
     echo "DIFFERENT: $*"
     failures=$((failures + 1))
@@ -72,9 +72,6 @@ compare() {
 }
 
 # Inputs, the same bytes on both sides.
-seed=${VEXA_COMPARE_SEED:-$$}
-echo "seed $seed"
-RANDOM=$seed
 random_file() {   # random_file NAME BYTES
     head -c "$2" /dev/urandom >"$work/$1"
 }
