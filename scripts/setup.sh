@@ -1,12 +1,13 @@
 #!/bin/sh
 # Installs whatever Debian package of the lists is missing.
-# Usage: scripts/setup.sh [list...]  (files in scripts/, default packages.txt)
-# Needs root (or sudo) only when something is missing.
+# Usage: scripts/setup.sh [list...]  (file names in scripts/, default
+# packages.txt).  Needs root (or sudo) only when something is missing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+[ $# -gt 0 ] || set -- packages.txt
 missing=""
-for list in ${*:-packages.txt}; do
-    for pkg in $(grep -v '^#' "$here/$list"); do
+for list in "$@"; do
+    for pkg in $(grep -v '^#' "$here/$(basename "$list")"); do
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
             missing="$missing $pkg"
         fi
