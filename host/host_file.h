@@ -15,9 +15,10 @@ int host_open_read(const char* name);
 
 // Opens a file for reading and writing, creating it as an ordinary writable
 // file when it is missing and emptying it when it exists.  -1 on failure.
-// An existing file is emptied by host_close, which cuts it at the end of
-// what was written: overwriting in place spares the file system freeing and
-// allocating its blocks again, and the file ends the same.
+// On POSIX hosts an existing file is emptied by host_close, which cuts it at
+// the end of what was written: overwriting in place spares the file system
+// freeing and allocating its blocks again, and the file ends the same.  The
+// Windows host empties it as it opens.
 int host_open_create(const char* name);
 
 // The length of an open file in bytes, at most INT32_MAX; -1 when the file

@@ -3,12 +3,14 @@
 # the 48 x 48 sample face as a text picture, converts the picture back and
 # checks that the round trip gave the same bytes, then draws the samples on
 # a fresh screen of its own and previews that screen in the terminal.
+# Installs only a compiler and CMake: the programs build without SDL2,
+# libpng, X11 or GoogleTest, and the preview is vexascreen's text mode.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" >/dev/null
-bin=build/default/bin
+scripts/setup.sh packages-demo.txt
+cmake -S . -B build/demo -DVEXA_TESTS=OFF >/dev/null
+cmake --build build/demo -j "$(nproc)" >/dev/null
+bin=build/demo/bin
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 

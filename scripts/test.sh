@@ -1,10 +1,14 @@
 #!/bin/sh
 # Builds everything and runs every test.  Usage: scripts/test.sh [preset]
-# (presets: default, ci, clang, asan; see CMakePresets.json).
+# (presets: default, ci, clang, asan, mingw; see CMakePresets.json).
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup.sh
 preset=${1:-default}
+if [ "$preset" = mingw ]; then
+    scripts/setup.sh packages.txt packages-mingw.txt
+else
+    scripts/setup.sh
+fi
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"

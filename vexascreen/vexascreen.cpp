@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "args.h"
+#include "dos_out.h"
 #include "tool_main.h"
 #include "vexascreen.h"
 
@@ -27,14 +28,14 @@ constexpr vs_mode MODES[] = {
 
 constexpr const char* USAGE =
     "usage: %s MODE ...\n"
-    "  show [-zoom:N] [-tall]       live window of the screen, zoom 1 to 4 (default 2); s saves a snapshot\n"
-    "  png FILE [-scale:N] [-tall]  save the screen as PNG, scale 1 to 8 (default 1)\n"
-    "  term [-width:N] [-tall]      text preview, 8 to 640 columns (default 80)\n"
-    "       [-follow]               kept on the terminal and redrawn as the screen changes, until q\n"
-    "  clear LEVEL                  fill the screen with level 0, 1, 2 or 3\n"
-    "  text X Y WORD... [-sjis]     write the words (UTF-8, or Shift JIS with -sjis) at column X, row Y\n"
-    "  grab X Y SIZE FILE [-r]      cut SIZE (48x48, 32x32, 64x24) at column X, row Y into a vexa file\n"
-    "  -tall draws every row twice, for the 4:3 view (640 x 480)\n";
+    "  show [-zoom:N] [-tall]              live window of the screen, zoom 1 to 4 (default 2); s saves a snapshot\n"
+    "  png FILE [-scale:N] [-tall]         save the screen as PNG, scale 1 to 8 (default 1)\n"
+    "  term [-width:N] [-tall] [-follow]   text preview, 8 to 640 columns (default 80); -follow: kept up to date\n"
+    "  clear LEVEL                         fill the screen with level 0, 1, 2 or 3\n"
+    "  text X Y WORD... [-sjis]            write the words (UTF-8, or Shift JIS with -sjis) at column X, row Y\n"
+    "  grab X Y SIZE FILE [-r]             cut SIZE (48x48, 32x32 or 64x24) at column X, row Y into a vexa file\n"
+    "  -tall draws every row twice, for the 4:3 view (640 x 480)\n"
+    "  --version                           print the version\n";
 
 }  // namespace
 
@@ -43,6 +44,15 @@ int main(int argc, char** argv)
     arg_set* args = args_parse(tool_argc(argc), argv);
     if (args == nullptr)
         return tool_out_of_memory();
+
+    // --version anywhere on the line (stored as the option "-version").
+    for (int16_t n = 1; n <= args_option_count(args); ++n) {
+        if (std::strcmp(args_option(args, n), "-version") == 0) {
+            plat_puts(PLAT_STDOUT, "vexascreen " VEXA_VERSION "\n");
+            args_free(args);
+            return tool_flush_stdout();
+        }
+    }
 
     const char* name = args_param(args, 1);
     const vs_mode* mode = nullptr;

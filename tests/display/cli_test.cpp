@@ -1,5 +1,6 @@
-// vexascreen as a whole: the choice of mode, and a screen file that is not a
-// screen, refused in every mode.
+// vexascreen as a whole: the choice of mode, a screen file that is not a
+// screen, refused in every mode, and the modes that a build without SDL2 or
+// libpng leaves out (VEXA_HAVE_SDL2 and VEXA_HAVE_PNG say which are built).
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -76,8 +77,11 @@ std::vector<bad_screen_mode> wrong_screen_cases()
                          bad_screen{"folder", -1}}) {
         for (auto args : {std::vector<std::string>{"show"}, std::vector<std::string>{"png", "OUT"},
                           std::vector<std::string>{"term"}, std::vector<std::string>{"clear", "2"},
-                          std::vector<std::string>{"grab", "0", "0", "48x48", "OUT"}})
+                          std::vector<std::string>{"grab", "0", "0", "48x48", "OUT"}}) {
+            if ((args[0] == "show" && !VEXA_HAVE_SDL2) || (args[0] == "png" && !VEXA_HAVE_PNG))
+                continue;
             cases.push_back({s, args});
+        }
     }
     return cases;
 }
@@ -87,6 +91,44 @@ INSTANTIATE_TEST_SUITE_P(modes, wrong_screen, ::testing::ValuesIn(wrong_screen_c
                              return std::string(info.param.screen.what) + "_" + info.param.args[0];
                          });
 
+TEST(vexascreen_version, PrintsTheVersionOnStandardOutput)
+{
+    for (auto args : {std::vector<std::string>{"vexascreen", "--version"},
+                      std::vector<std::string>{"vexascreen", "show", "--version"}}) {
+        run_result r = run_program(vexascreen_path(), args, {{"DISPLAY", ""}});
+        EXPECT_EQ(r.status, 0) << args.back();
+        EXPECT_EQ(r.out, "vexascreen " VEXA_VERSION "\r\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// A mode whose library was not found says so, with status 2, before it looks
+// at its options or the screen.
+TEST(vexascreen_mode, LeftOutOfTheBuildSaysSoWithStatus2)
+{
+    std::vector<std::vector<std::string>> off;
+    if (!VEXA_HAVE_SDL2)
+        off.push_back({"show", "-zoom:9"});
+    if (!VEXA_HAVE_PNG)
+        off.push_back({"png", "OUT", "-scale:2"});
+    if (off.empty())
+        GTEST_SKIP() << "every mode is built";
+    test_screen screen;
+    temp_dir dir;
+    for (std::vector<std::string> args : off) {
+        args.insert(args.begin(), "vexascreen");
+        for (std::string& a : args)
+            if (a == "OUT")
+                a = dir.file("out.png");
+        run_result r = run_program(vexascreen_path(), args, screen.env());
+        EXPECT_EQ(r.status, 2) << args[1];
+        EXPECT_EQ(r.err, args[1] + " is not available in this build\r\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(file_exists(dir.file("out.png")));
+    }
+}
+
+#if VEXA_HAVE_SDL2
 TEST(vexascreen_show, WithoutADisplayFailsWithStatus2)
 {
     test_screen screen;
@@ -108,5 +150,6 @@ TEST(vexascreen_show, BadZoomGivesUsage)
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << opt << ": " << r.err;
     }
 }
+#endif
 
 }  // namespace

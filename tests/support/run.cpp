@@ -9,18 +9,6 @@
 
 extern char** environ;
 
-std::string program_path(const std::string& name)
-{
-    const char* dir = std::getenv("VEXA_BIN_DIR");
-    return std::string(dir != nullptr ? dir : VEXA_BUILT_BIN_DIR) + "/" + name;
-}
-
-std::string samples_dir()
-{
-    const char* dir = std::getenv("VEXA_SAMPLES");
-    return dir != nullptr ? dir : VEXA_SOURCE_SAMPLES;
-}
-
 namespace {
 
 // A wrapper starts the program by a file path, and that path becomes its

@@ -4,16 +4,32 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
+// A new folder of a random name under TMPDIR (else the system's folder for
+// temporary files), open to its user only.
 temp_dir::temp_dir()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/vexa-test-XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    path_ = templ;
+    const char* env = std::getenv("TMPDIR");
+    const std::filesystem::path base = env && *env ? std::filesystem::path(env) : std::filesystem::temp_directory_path();
+    std::random_device seed;
+    std::mt19937 rng(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "vexa-test-%08x", static_cast<unsigned>(rng()));
+        const std::filesystem::path p = base / name;
+        std::error_code ec;
+        if (std::filesystem::create_directory(p, ec)) {
+            std::filesystem::permissions(p, std::filesystem::perms::owner_all, ec);
+            path_ = p.string();
+            return;
+        }
+        if (ec)
+            break;
+    }
+    throw std::runtime_error("cannot make a temporary folder under " + base.string());
 }
 
 temp_dir::~temp_dir()

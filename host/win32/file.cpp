@@ -1,0 +1,104 @@
+// Files through the C runtime's low-level handles, every one in binary
+// mode: no CR is added before LF on the way out, and a Ctrl-Z in a file is
+// a byte like any other (the DOS text layer decides what it means).
+#include "host_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+namespace {
+
+// The standard streams start in text mode; they are put in binary mode
+// before main runs, and again on first use by a program whose static
+// constructors ran in another order.
+bool binary_streams()
+{
+    static const bool done = [] {
+        _setmode(0, _O_BINARY);
+        _setmode(1, _O_BINARY);
+        _setmode(2, _O_BINARY);
+        return true;
+    }();
+    return done;
+}
+
+const bool streams_binary_at_start = binary_streams();
+
+bool is_regular(int handle, struct _stati64* st)
+{
+    return _fstati64(handle, st) == 0 && (st->st_mode & _S_IFMT) == _S_IFREG;
+}
+
+}  // namespace
+
+int host_open_read(const char* name)
+{
+    binary_streams();
+    const int fd = _open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0)
+        return -1;
+    struct _stati64 st;
+    if (_fstati64(fd, &st) != 0 || (st.st_mode & _S_IFMT) == _S_IFDIR) {
+        _close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+// The file is emptied as it opens: Windows gains nothing from overwriting
+// in place, and the file ends the same.
+int host_open_create(const char* name)
+{
+    binary_streams();
+    return _open(name, _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+int32_t host_file_length(int handle)
+{
+    struct _stati64 st;
+    if (!is_regular(handle, &st))
+        return -1;
+    if (st.st_size > INT32_MAX)
+        return INT32_MAX;
+    return static_cast<int32_t>(st.st_size);
+}
+
+int32_t host_read(int handle, void* buf, int32_t n)
+{
+    binary_streams();
+    auto* p = static_cast<char*>(buf);
+    int32_t done = 0;
+    while (done < n) {
+        const int r = _read(handle, p + done, static_cast<unsigned>(n - done));
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        done += r;
+    }
+    return done;
+}
+
+int32_t host_write(int handle, const void* buf, int32_t n)
+{
+    binary_streams();
+    const auto* p = static_cast<const char*>(buf);
+    int32_t done = 0;
+    while (done < n) {
+        const int w = _write(handle, p + done, static_cast<unsigned>(n - done));
+        if (w < 0)
+            return -1;
+        if (w == 0) {
+            errno = ENOSPC;
+            break;
+        }
+        done += w;
+    }
+    return done;
+}
+
+void host_close(int handle) { _close(handle); }

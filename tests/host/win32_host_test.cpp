@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <windows.h>
+
+#include "dos_out.h"
+#include "host_codepage.h"
+#include "host_file.h"
+#include "host_font.h"
+#include "host_replace.h"
+#include "host_state.h"
+#include "screen_file.h"
+#include "support/capture.h"
+#include "support/random_bytes.h"
+#include "support/run.h"
+#include "support/tempdir.h"
+
+namespace {
+
+// Sets VEXA_SCREEN and LOCALAPPDATA for one test and puts them back after.
+class screen_env {
+public:
+    screen_env() : screen_(get("VEXA_SCREEN")), local_(get("LOCALAPPDATA")) {}
+    ~screen_env()
+    {
+        put("VEXA_SCREEN", screen_);
+        put("LOCALAPPDATA", local_);
+    }
+    screen_env(const screen_env&) = delete;
+    screen_env& operator=(const screen_env&) = delete;
+
+    void set(std::optional<std::string> screen, std::optional<std::string> local)
+    {
+        put("VEXA_SCREEN", screen);
+        put("LOCALAPPDATA", local);
+    }
+
+private:
+    static std::optional<std::string> get(const char* name)
+    {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    }
+    static void put(const char* name, const std::optional<std::string>& v)
+    {
+        _putenv_s(name, v ? v->c_str() : "");
+    }
+    std::optional<std::string> screen_, local_;
+};
+
+class Win32Screen : public ::testing::Test {
+protected:
+    screen_env env;
+    temp_dir dir;
+};
+
+TEST_F(Win32Screen, PathComesFromVexaScreenThenAnAbsoluteLocalAppData)
+{
+    struct {
+        std::optional<std::string> screen, local;
+        const char* path;   // null: no path
+    } cases[] = {
+        {"D:\\s\\screen", "C:\\Users\\u\\AppData\\Local", "D:\\s\\screen"},
+        {"rel\\screen", "C:\\L", "rel\\screen"},
+        {std::nullopt, "C:\\L", "C:\\L\\vexa\\screen"},
+        {std::nullopt, "c:/L", "c:/L\\vexa\\screen"},
+        {std::nullopt, "\\\\server\\share", "\\\\server\\share\\vexa\\screen"},
+        {std::nullopt, "relative\\L", nullptr},   // only an absolute folder counts
+        {std::nullopt, "C:L", nullptr},
+        {std::nullopt, std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        env.set(c.screen, c.local);
+        const char* got = plat_screen_path();
+        const std::string label = "VEXA_SCREEN=" + c.screen.value_or("(unset)") + " LOCALAPPDATA=" +
+                                  c.local.value_or("(unset)");
+        if (c.path == nullptr)
+            EXPECT_EQ(got, nullptr) << label;
+        else
+            EXPECT_STREQ(got, c.path) << label;
+    }
+    env.set(std::nullopt, std::nullopt);
+    stream_capture err(PLAT_STDERR);
+    plat_screen s;
+    EXPECT_EQ(plat_screen_open(&s, 1), 0);
+    EXPECT_EQ(err.text(), "cannot find the screen: set VEXA_SCREEN or LOCALAPPDATA\r\n");
+}
+
+TEST_F(Win32Screen, MissingScreenIsCreatedAsZerosWithItsFolders)
+{
+    env.set(std::nullopt, dir.path());
+    stream_capture err(PLAT_STDERR);
+    plat_screen s;
+    ASSERT_EQ(plat_screen_open(&s, 1), 1);
+    s.mem[0] = 0xC3;
+    s.mem[PLAT_SCREEN_BYTES - 1] = 0x3C;
+    // A second mapping, read-only, sees the same bytes at once.
+    plat_screen t;
+    ASSERT_EQ(plat_screen_open(&t, 0), 1);
+    EXPECT_EQ(t.mem[0], 0xC3);
+    EXPECT_EQ(t.mem[PLAT_SCREEN_BYTES - 1], 0x3C);
+    EXPECT_EQ(host_window_whole(&t), 1);
+    plat_screen_close(&t);
+    plat_screen_close(&s);
+    EXPECT_EQ(err.text(), "");
+
+    std::string want(PLAT_SCREEN_BYTES, '\0');
+    want.front() = '\xC3';
+    want.back() = '\x3C';
+    EXPECT_TRUE(read_file(dir.path() + "\\vexa\\screen") == want);
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() + "\\vexa"))
+        entries += e.path().filename() == "screen" ? 0 : 1;
+    EXPECT_EQ(entries, 0) << "a temporary file was left behind";
+}
+
+TEST_F(Win32Screen, WhatIsNoScreenFileIsRefusedWithTheMessagesOfEveryHost)
+{
+    const std::string path = dir.file("screen");
+    env.set(path, std::nullopt);
+    for (size_t size : {size_t{0}, size_t{65535}, size_t{65537}}) {
+        const std::string before = random_bytes(size, static_cast<uint32_t>(size));
+        write_file(path, before);
+        for (int16_t writable : {int16_t{0}, int16_t{1}}) {
+            stream_capture err(PLAT_STDERR);
+            plat_screen s;
+            EXPECT_EQ(plat_screen_open(&s, writable), 0);
+            EXPECT_EQ(err.text(), "screen " + path + " is not a 65536-byte screen file; left unchanged\r\n");
+        }
+        EXPECT_TRUE(read_file(path) == before) << size;
+    }
+    std::filesystem::remove(path);
+
+    std::filesystem::create_directory(path);
+    {
+        stream_capture err(PLAT_STDERR);
+        plat_screen s;
+        EXPECT_EQ(plat_screen_open(&s, 1), 0);
+        EXPECT_EQ(err.text(), "cannot open screen " + path + ": Is a directory\r\n");
+    }
+    {
+        stream_capture err(PLAT_STDERR);
+        plat_screen s;
+        EXPECT_EQ(plat_screen_open(&s, 0), 0);
+        EXPECT_EQ(err.text(), "screen " + path + " is not a 65536-byte screen file; left unchanged\r\n");
+    }
+    env.set("NUL", std::nullopt);
+    {
+        stream_capture err(PLAT_STDERR);
+        plat_screen s;
+        EXPECT_EQ(plat_screen_open(&s, 1), 0);
+        EXPECT_EQ(err.text(), "screen NUL is not a 65536-byte screen file; left unchanged\r\n");
+    }
+    // A read-only open does not create the file.
+    env.set(dir.file("none"), std::nullopt);
+    {
+        stream_capture err(PLAT_STDERR);
+        plat_screen s;
+        EXPECT_EQ(plat_screen_open(&s, 0), 0);
+        EXPECT_EQ(err.text(), "cannot open screen " + dir.file("none") + ": No such file or directory\r\n");
+        EXPECT_FALSE(file_exists(dir.file("none")));
+    }
+    // A folder cannot be made where a file stands.
+    write_file(dir.file("plain"), "x");
+    env.set(dir.file("plain") + "\\screen", std::nullopt);
+    {
+        stream_capture err(PLAT_STDERR);
+        plat_screen s;
+        EXPECT_EQ(plat_screen_open(&s, 1), 0);
+        EXPECT_EQ(err.text(), "cannot create screen " + dir.file("plain") + "\\screen: Not a directory\r\n");
+    }
+}
+
+TEST(Win32Replace, TheNewFileTakesTheNameWholeAndNothingIsLeftBeside)
+{
+    temp_dir dir;
+    const std::string target = dir.file("out.vxa");
+    write_file(target, "old");
+    // Bytes a text-mode C runtime would change: CR LF, a lone LF, Ctrl-Z.
+    const std::string bytes = std::string("a\r\nb\nc\x1a" "d", 8) + random_bytes(1000, 3);
+    host_replace* r = host_replace_open(target.c_str());
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(host_write(host_replace_handle(r), bytes.data(), static_cast<int32_t>(bytes.size())),
+              static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(read_file(target), "old");
+    ASSERT_EQ(host_replace_commit(r), 1);
+    EXPECT_TRUE(read_file(target) == bytes);
+
+    r = host_replace_open(target.c_str());
+    ASSERT_NE(r, nullptr);
+    host_write(host_replace_handle(r), "new", 3);
+    host_replace_cancel(r);
+    EXPECT_TRUE(read_file(target) == bytes);
+
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        entries += e.path().filename() == "out.vxa" ? 0 : 1;
+    EXPECT_EQ(entries, 0) << "a temporary file was left behind";
+
+    // A folder in the way: the commit fails and the folder stays.
+    std::filesystem::create_directory(dir.file("folder"));
+    r = host_replace_open(dir.file("folder").c_str());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(host_replace_commit(r), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
+    EXPECT_EQ(host_replace_open(dir.file("no\\such\\out.vxa").c_str()), nullptr);
+}
+
+TEST(Win32Files, ReadAndLengthSeeEveryByteWhateverItIs)
+{
+    temp_dir dir;
+    const std::string bytes = std::string("\x1a\r\n\n\r\r\n", 7) + random_bytes(5000, 8);
+    write_file(dir.file("f"), bytes);
+    const int fd = host_open_read(dir.file("f").c_str());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(host_file_length(fd), static_cast<int32_t>(bytes.size()));
+    std::string got(bytes.size() + 10, '\0');
+    EXPECT_EQ(host_read(fd, got.data(), static_cast<int32_t>(got.size())), static_cast<int32_t>(bytes.size()));
+    got.resize(bytes.size());
+    EXPECT_TRUE(got == bytes);
+    host_close(fd);
+    EXPECT_EQ(host_open_read(dir.path().c_str()), -1);
+}
+
+TEST(Win32Font, DefaultFileIsBesideTheProgram)
+{
+    char exe[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, exe, MAX_PATH), 0u);
+    std::string want = exe;
+    want = want.substr(0, want.rfind('\\') + 1) + "unifont_jp.hex";
+    EXPECT_EQ(std::string(host_font_default()), want);
+}
+
+TEST(Win32Codepage, DoubleByteCodesThroughCodePage932)
+{
+    ASSERT_EQ(host_cp932_open(), 1);
+    EXPECT_EQ(host_cp932_pair(0x82, 0xA0), 0x3042u);
+    EXPECT_EQ(host_cp932_pair(0x81, 0x40), 0x3000u);
+    EXPECT_EQ(host_cp932_pair(0x88, 0x9F), 0x4E9Cu);
+    EXPECT_EQ(host_cp932_pair(0x81, 0x5F), 0xFF3Cu);   // the full-width backslash
+    EXPECT_EQ(host_cp932_pair(0x85, 0x40), HOST_NO_CHAR);
+    EXPECT_EQ(host_cp932_pair(0x81, 0x7F), HOST_NO_CHAR);
+    host_cp932_close();
+}
+
+// A process without a console (DETACHED_PROCESS, as run_program starts
+// it) has no keyboard: it says so once, and nothing waits.
+TEST(Win32Keys, WithoutAConsoleTheKeyboardSaysSoOnceAndNothingWaits)
+{
+    const run_result r = run_program(KEY_PROBE, {"key_probe"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "-1 -1\n");
+    const std::string start = "no terminal for key input (CONIN$: ";
+    EXPECT_EQ(r.err.compare(0, start.size(), start), 0) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() < 3 ? 0 : r.err.size() - 3), ")\r\n") << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+}
+
+}  // namespace
