@@ -1,8 +1,7 @@
 // png2vexa: reads a PNG picture of four greys into a vexa image file.
 #include <vector>
 
-#include "args.h"
-#include "converter_args.h"
+#include "converter_main.h"
 #include "dos_out.h"
 #include "host_file.h"
 #include "png_bridge.h"
@@ -49,26 +48,17 @@ bool read_all(const char* name, std::vector<uint8_t>* bytes)
     return ok;
 }
 
+
+// Everything is read and checked before the output is touched: a refused
+// picture leaves the vexa file as it was.  vexa_save writes it.
+int convert(vexa_image* img, const png_bridge_options& opt, const char* in, const char* out)
+{
+    std::vector<uint8_t> png;
+    if (read_all(in, &png) && png_bridge_decode(png.data(), png.size(), in, opt, img) && vexa_save(img, out))
+        return TOOL_DONE;
+    return TOOL_FAILED;
+}
+
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    arg_set* args = args_parse(tool_argc(argc), argv);
-    vexa_image* img = vexa_new();
-    if (args == nullptr || img == nullptr)
-        return tool_out_of_memory();
-    png_bridge_options opt;
-    converter_options(args, USAGE, true, &opt);
-
-    // Everything is read and checked before the output is touched: a
-    // refused picture leaves the vexa file as it was.  vexa_save writes it.
-    const char* in = args_param(args, 1);
-    int status = TOOL_FAILED;
-    std::vector<uint8_t> png;
-    if (read_all(in, &png) && png_bridge_decode(png.data(), png.size(), in, opt, img) &&
-        vexa_save(img, args_param(args, 2)))
-        status = TOOL_DONE;
-    args_free(args);
-    vexa_free(img);
-    return status;
-}
+int main(int argc, char** argv) { return converter_main(argc, argv, USAGE, true, convert); }

@@ -1,10 +1,8 @@
 // vexa2png: writes a vexa image as a 2-bit greyscale PNG.
-#include <cerrno>
-#include <cstring>
+#include <string>
 #include <vector>
 
-#include "args.h"
-#include "converter_args.h"
+#include "converter_main.h"
 #include "dos_out.h"
 #include "png_bridge.h"
 #include "tool_file.h"
@@ -33,31 +31,24 @@ bool load(vexa_image* img, const char* name)
     return false;
 }
 
-}  // namespace
 
-int main(int argc, char** argv)
+int convert(vexa_image* img, const png_bridge_options& opt, const char* in, const char* out)
 {
-    arg_set* args = args_parse(tool_argc(argc), argv);
-    vexa_image* img = vexa_new();
-    if (args == nullptr || img == nullptr)
-        return tool_out_of_memory();
-    png_bridge_options opt;
-    converter_options(args, USAGE, false, &opt);
-
-    const char* in = args_param(args, 1);
-    const char* out = args_param(args, 2);
-    int status = TOOL_FAILED;
+    if (!load(img, in))
+        return TOOL_FAILED;
     std::vector<uint8_t> png;
     std::string why;
-    if (load(img, in)) {
-        if (!png_bridge_encode(img, opt, &png, &why))
-            plat_printf(PLAT_STDERR, "cannot make the PNG of %s: %s\n", in, why.c_str());
-        else if (!tool_replace_file(out, png.data(), static_cast<int32_t>(png.size())))
-            plat_printf(PLAT_STDERR, "write error %s\n", out);
-        else
-            status = TOOL_DONE;
+    if (!png_bridge_encode(img, opt, &png, &why)) {
+        plat_printf(PLAT_STDERR, "cannot make the PNG of %s: %s\n", in, why.c_str());
+        return TOOL_FAILED;
     }
-    args_free(args);
-    vexa_free(img);
-    return status;
+    if (!tool_replace_file(out, png.data(), static_cast<int32_t>(png.size()))) {
+        plat_printf(PLAT_STDERR, "write error %s\n", out);
+        return TOOL_FAILED;
+    }
+    return TOOL_DONE;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return converter_main(argc, argv, USAGE, false, convert); }

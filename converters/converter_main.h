@@ -1,0 +1,17 @@
+// The entry point that both converters share: the argument set and a
+// record, the options -r, -scale:N and (for png2vexa) -quantise, an input
+// and an output file, then the converter's one piece of work.
+#pragma once
+
+#include "png_bridge.h"
+#include "vexa.h"
+
+// The work: converts in to out with img as the record; returns the exit
+// status (TOOL_DONE, or TOOL_FAILED after its message).
+using converter_work = int (*)(vexa_image* img, const png_bridge_options& opt, const char* in, const char* out);
+
+// Runs a converter.  A usage error (an unknown option, a scale that is not
+// 1 to 8, fewer than two file names) says what is wrong, prints the usage
+// line (usage with the program's name) on standard error and ends the
+// process with status 1.
+int converter_main(int argc, char** argv, const char* usage, bool takes_quantise, converter_work work);
