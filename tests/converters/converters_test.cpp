@@ -149,6 +149,9 @@ TEST(converters_streams, ReadAPipeThroughDevStdin)
 // Written to a FIFO, the PNG goes through it (not a file put in its
 // place); and so through /dev/stdout:
 //     vexa2png a.vxa /dev/stdout | png2vexa /dev/stdin b.vxa
+// Where the replace service would put a file in a FIFO's place it would do
+// that to /dev/stdout as well (run as root, to the device's link itself), so
+// the rest is tried only where the FIFO stays one.
 TEST(converters_streams, WriteAFifoAndPipeThroughDevStdout)
 {
     temp_dir dir;
@@ -181,6 +184,13 @@ TEST(converters_streams, WriteAFifoAndPipeThroughDevStdout)
     r = run_program("/bin/sh", {"sh", "-c", cmd});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir.file("b.vxa")), vexa);
+
+    // png2vexa's output through /dev/stdout too.
+    const std::string back = sh_quote(program_path("png2vexa")) + " " + sh_quote(dir.file("want.png")) +
+                             " /dev/stdout | cat > " + sh_quote(dir.file("c.vxa"));
+    r = run_program("/bin/sh", {"sh", "-c", back});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir.file("c.vxa")), vexa);
 }
 
 // --- PNG inputs of every kind -------------------------------------------
