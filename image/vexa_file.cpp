@@ -3,6 +3,7 @@
 #include "vexa.h"
 #include "dos_out.h"
 #include "host_file.h"
+#include "host_replace.h"
 
 int16_t vexa_load(vexa_image* img, const char* name)
 {
@@ -21,10 +22,12 @@ int16_t vexa_load(vexa_image* img, const char* name)
     return vexa_lookup_size(img);
 }
 
+// The file is replaced whole (host_replace.h): when anything fails, the
+// old file stays as it was.
 int16_t vexa_save(vexa_image* img, const char* name)
 {
-    int fd = host_open_create(name);
-    if (fd < 0) {
+    host_replace* r = host_replace_open(name);
+    if (r == nullptr) {
         plat_printf(PLAT_STDERR, "cannot open %s\n", name);
         return 0;
     }
@@ -35,13 +38,16 @@ int16_t vexa_save(vexa_image* img, const char* name)
     if (want >= 0) {
         if (want > VEXA_MAX_BYTES)
             want = VEXA_MAX_BYTES;
-        written = want == 0 ? 0 : host_write(fd, img->pixels, want);
+        written = want == 0 ? 0 : host_write(host_replace_handle(r), img->pixels, want);
     }
     if (img->size < 0 || written != img->size) {
+        host_replace_cancel(r);
         plat_printf(PLAT_STDERR, "write error %s\n", name);
-        host_close(fd);
         return 0;
     }
-    host_close(fd);
+    if (!host_replace_commit(r)) {
+        plat_printf(PLAT_STDERR, "write error %s\n", name);
+        return 0;
+    }
     return 1;
 }

@@ -1,8 +1,6 @@
 // png FILE [-scale:N] [-tall]: saves the visible area as an 8-bit grey PNG,
-// one fixed grey per level.  The file is written beside its final name and
-// renamed into place, so that a failed write never leaves half a picture (nor
-// harms a file of that name).
-#include <cerrno>
+// one fixed grey per level.  The file is replaced whole (host_replace.h), so
+// that a failed write never leaves half a picture nor harms the old file.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -63,18 +61,17 @@ bool write_png(const char* path, const std::vector<uint8_t>& pixels, int width, 
     png_image_free(&image);
     host_replace* r = host_replace_open(path);
     if (r == nullptr) {
-        plat_printf(PLAT_STDERR, "cannot write %s: %s\n", path, std::strerror(errno));
+        plat_printf(PLAT_STDERR, "cannot open %s\n", path);
         return false;
     }
     const auto n = static_cast<int32_t>(size);
     if (host_write(host_replace_handle(r), encoded.data(), n) != n) {
-        const int err = errno;
         host_replace_cancel(r);
-        plat_printf(PLAT_STDERR, "cannot write %s: %s\n", path, std::strerror(err));
+        plat_printf(PLAT_STDERR, "write error %s\n", path);
         return false;
     }
     if (!host_replace_commit(r)) {
-        plat_printf(PLAT_STDERR, "cannot write %s: %s\n", path, std::strerror(errno));
+        plat_printf(PLAT_STDERR, "write error %s\n", path);
         return false;
     }
     return true;
