@@ -15,6 +15,13 @@ constexpr int HOST_STDERR = 2;
 // directory cannot be opened as a file.
 int host_open_read(const char* name);
 
+// Opens an existing regular file for reading without ever waiting on what
+// the name leads to (a pipe without a writer, a device): -1 with errno set
+// when it cannot be opened, HOST_NOT_REGULAR when it is not a regular file
+// (a pipe, a folder, a device), which is then left closed.
+constexpr int HOST_NOT_REGULAR = -2;
+int host_open_read_regular(const char* name);
+
 // The length of an open file in bytes, at most INT32_MAX; -1 when the file
 // has no length to report (a pipe, a terminal, a device).
 int32_t host_file_length(int handle);

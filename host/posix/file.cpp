@@ -23,6 +23,24 @@ int host_open_read(const char* name)
     return fd;
 }
 
+int host_open_read_regular(const char* name)
+{
+    int fd;
+    do
+        fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return HOST_NOT_REGULAR;
+    }
+    // Reads of a regular file never wait; the flag goes all the same.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 int16_t host_ensure_std_streams()
 {
     for (int fd = 0; fd <= 2; ++fd) {
