@@ -111,6 +111,19 @@ protected:
         return lines_of(read_file(log));
     }
 
+    // The seam's settings for a file system with or without O_TMPFILE.
+    static env_map file_system(bool have_tmpfile)
+    {
+        return have_tmpfile ? env_map{} : env_map{{"VEXA_FAULT_NO_TMPFILE", "1"}};
+    }
+
+    // The steps of a run that replaces the old file at target.
+    std::vector<std::string> plan_over_old(const std::string& target, const env_map& env)
+    {
+        write_file(target, old);
+        return steps(target, env);
+    }
+
     temp_dir dir;
     std::string fresh;
     const std::string old = std::string(5000, 'o');
@@ -124,11 +137,8 @@ TEST_P(Replace, AKillAtAnyStepLeavesOldOrNewWhole)
 {
     const std::string target = dir.file("out/target");
     for (bool have_tmpfile : {true, false}) {
-        env_map base;
-        if (!have_tmpfile)
-            base["VEXA_FAULT_NO_TMPFILE"] = "1";
-        write_file(target, old);
-        const std::vector<std::string> plan = steps(target, base);
+        const env_map base = file_system(have_tmpfile);
+        const std::vector<std::string> plan = plan_over_old(target, base);
         ASSERT_GT(plan.size(), 2u);
         for (const char* how : {"KILL", "INT", "TERM", "HUP"}) {
             for (std::size_t k = 1; k <= plan.size(); ++k) {
@@ -176,11 +186,8 @@ TEST_P(Replace, EachFailedCallLeavesTheOldFileWhole)
 {
     const std::string target = dir.file("out/target");
     for (bool have_tmpfile : {true, false}) {
-        env_map base;
-        if (!have_tmpfile)
-            base["VEXA_FAULT_NO_TMPFILE"] = "1";
-        write_file(target, old);
-        const std::vector<std::string> plan = steps(target, base);
+        const env_map base = file_system(have_tmpfile);
+        const std::vector<std::string> plan = plan_over_old(target, base);
         std::map<std::string, int> seen;
         for (const std::string& call : plan) {
             const int nth = ++seen[call];
