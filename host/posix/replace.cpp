@@ -14,7 +14,7 @@
 //   new bytes overwrite the old and the file is cut to their length only
 //   once they were all written;
 // - a pipe, terminal or device: opened write-only and written, never
-//   truncated;
+//   truncated (a FIFO that nobody reads is refused, not waited on);
 // - an existing file in a folder where nothing can be made: in place, as a
 //   file with hard links.
 #include "host_replace.h"
@@ -209,12 +209,17 @@ int open_named(const std::string& folder, mode_t mode, std::string* name)
     return -1;
 }
 
+// Opens what is at name write-only without waiting: a FIFO that nobody
+// reads is refused (ENXIO) rather than waited on.  Writes then wait as
+// usual.
 int open_existing(const char* name)
 {
     int fd;
     do
-        fd = ::open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
+    if (fd >= 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

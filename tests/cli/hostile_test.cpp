@@ -11,34 +11,55 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host_file.h"
 #include "support/run.h"
 #include "support/tempdir.h"
 
 namespace {
 
-std::string face_text() { return read_file(samples_dir() + "/face48.txt"); }
+// Each closed standard stream is opened on the null device, and an open
+// one is left as it is.
+TEST(Hostile, ClosedStandardStreamsAreOpenedOnTheNullDevice)
+{
+    struct stat null_dev;
+    ASSERT_EQ(stat("/dev/null", &null_dev), 0);
+    const int keep_in = dup(0);
+    const int keep_err = dup(2);
+    struct stat out_before;
+    ASSERT_EQ(fstat(1, &out_before), 0);
+    close(0);
+    close(2);
+    const int16_t ok = host_ensure_std_streams();
+    struct stat in, out, err;
+    const bool in_open = fstat(0, &in) == 0;
+    const bool err_open = fstat(2, &err) == 0;
+    fstat(1, &out);
+    dup2(keep_in, 0);
+    dup2(keep_err, 2);
+    close(keep_in);
+    close(keep_err);
+    EXPECT_EQ(ok, 1);
+    ASSERT_TRUE(in_open && err_open);
+    EXPECT_EQ(in.st_rdev, null_dev.st_rdev);
+    EXPECT_EQ(err.st_rdev, null_dev.st_rdev);
+    EXPECT_EQ(out.st_ino, out_before.st_ino);
+    // And the next file opened takes none of their numbers.
+    const int fd = open("/dev/null", O_RDONLY);
+    EXPECT_GT(fd, 2);
+    close(fd);
+}
 
-// Started with a standard stream closed, a program never writes its
-// messages into the file it opens next.
-TEST(Hostile, AClosedStandardStreamIsNotTheNextFile)
+// With standard error closed, the screen that vexascreen text opens never
+// gets the messages of a font that cannot be read.
+TEST(Hostile, AMessageNeverLandsInTheScreen)
 {
     temp_dir dir;
-    write_file(dir.file("notes.txt"), face_text());
-    for (const char* closed : {"0<&-", "1>&-", "2>&-", "0<&- 1>&- 2>&-"}) {
-        SCOPED_TRACE(closed);
-        // A missing picture: the message goes nowhere, the output stays.
-        const std::string cmd = "exec '" + program_path("txt2vexa") + "' '" + dir.file("missing") + "' '" +
-                                dir.file("notes.txt") + "' " + closed;
-        run_result r = run_program("/bin/sh", {"sh", "-c", cmd});
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(read_file(dir.file("notes.txt")), face_text());
-        // A good run still writes the image whole.
-        const std::string ok = "exec '" + program_path("txt2vexa") + "' '" + dir.file("notes.txt") + "' '" +
-                               dir.file("out.vxa") + "' " + closed;
-        r = run_program("/bin/sh", {"sh", "-c", ok});
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(read_file(dir.file("out.vxa")), read_file(samples_dir() + "/face48.vxa"));
-    }
+    write_file(dir.file("screen"), std::string(65536, '\0'));
+    const std::string cmd = "VEXA_SCREEN='" + dir.file("screen") + "' VEXA_FONT='" + dir.file("missing.hex") +
+                            "' exec '" + program_path("vexascreen") + "' text 0 0 A 2>&-";
+    run_result r = run_program("/bin/sh", {"sh", "-c", cmd});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(read_file(dir.file("screen")), std::string(65536, '\0'));
 }
 
 // More words than the argument set can count: refused before anything is
@@ -110,7 +131,7 @@ TEST(Hostile, AFontThatIsNoFileIsRefusedAtOnce)
     mkdir(dir.file("folder").c_str(), 0755);
     for (const std::string& font : {dir.file("fifo"), dir.file("folder"), std::string("/dev/zero")}) {
         SCOPED_TRACE(font);
-        run_result r = run_program(program_path("vexascreen"), {"vexascreen", "text", "0", "0", "A"},
+        run_result r = run_program("/usr/bin/timeout", {"timeout", "5", program_path("vexascreen"), "text", "0", "0", "A"},
                                    {{"VEXA_SCREEN", dir.file("screen")}, {"VEXA_FONT", font}});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "font " + font + " is not a regular file\r\nno glyphs from the font service\r\n");

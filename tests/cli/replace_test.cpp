@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -325,19 +326,36 @@ TEST_P(Replace, StreamsAndDevicesAreWrittenDirectly)
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "write error /dev/full\r\n");
 
+    // A FIFO that nobody reads: refused at once, not waited on, and no
+    // data thrown away with success reported.
     const std::string fifo = dir.file("out/fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::vector<std::string> argv =
+        GetParam().png ? std::vector<std::string>{"timeout", "5", program_path("vexascreen"), "png", fifo}
+                       : std::vector<std::string>{"timeout", "5", program_path("txt2vexa"), dir.file("in/face.txt"), fifo};
+    r = run_program("/usr/bin/timeout", argv, {{"VEXA_SCREEN", dir.file("in/screen")}});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cannot open " + fifo + "\r\n");
+
+    // One with a reader gets the bytes.
+    // The reader is there before the writer: opened without waiting, it
+    // waits in poll for the first bytes, then reads to the end.
     std::string got;
+    const int rfd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(rfd, 0);
     std::thread reader([&] {
-        const int fd = open(fifo.c_str(), O_RDONLY);
+        pollfd p{rfd, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0)
+            return;
+        fcntl(rfd, F_SETFL, fcntl(rfd, F_GETFL) & ~O_NONBLOCK);
         char buf[4096];
         ssize_t n;
-        while ((n = read(fd, buf, sizeof buf)) > 0)
+        while ((n = read(rfd, buf, sizeof buf)) > 0)
             got.append(buf, static_cast<size_t>(n));
-        close(fd);
     });
     r = run(fifo);
     reader.join();
+    close(rfd);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(got, fresh);
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
