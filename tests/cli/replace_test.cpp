@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -311,20 +312,38 @@ TEST_P(Replace, ARefusedTargetIsLeftAlone)
 // never emptied first, never replaced by a file.
 TEST_P(Replace, StreamsAndDevicesAreWrittenDirectly)
 {
-    run_result r = run("/dev/stdout");
+    // The devices are nodes of the test's own where it may make them (as
+    // root), so that a program that wrongly replaced them would harm no one
+    // else's; /dev/stdout is a link of its own to the same place.
+    std::string null_dev = "/dev/null";
+    std::string full_dev = "/dev/full";
+    if (getuid() == 0 && mknod(dir.file("out/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+        mknod(dir.file("out/full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+        null_dev = dir.file("out/null");
+        full_dev = dir.file("out/full");
+    }
+    const std::string stdout_link = dir.file("out/stdout");
+    ASSERT_EQ(symlink("/proc/self/fd/1", stdout_link.c_str()), 0);
+    run_result r = run(stdout_link);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, fresh);
-
-    r = run("/dev/null");
-    EXPECT_EQ(r.status, 0) << r.err;
     struct stat st;
-    ASSERT_EQ(stat("/dev/null", &st), 0);
+    ASSERT_EQ(lstat(stdout_link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    r = run(null_dev);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(stat(null_dev.c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 
-    // /dev/full takes nothing: a write error, reported.
-    r = run("/dev/full");
+    // A full device takes nothing: a write error, reported.
+    r = run(full_dev);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "write error /dev/full\r\n");
+    EXPECT_EQ(r.err, "write error " + full_dev + "\r\n");
+    ASSERT_EQ(stat(full_dev.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    for (const char* made : {"null", "full", "stdout"})
+        unlink(dir.file(std::string("out/") + made).c_str());
 
     // A FIFO that nobody reads: refused at once, not waited on, and no
     // data thrown away with success reported.
