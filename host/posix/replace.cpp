@@ -142,7 +142,9 @@ bool follow_links(const char* name, std::string* path, bool* via_proc)
         if (n < 0)
             return false;
         link[n] = '\0';
-        if (std::strncmp(link, "/proc/", 6) == 0) {
+        // A descriptor's link (/proc/self/fd/N, or a link to one such as
+        // /dev/stdout) names an open file, not a folder entry.
+        if (path->compare(0, 6, "/proc/") == 0 || std::strncmp(link, "/proc/", 6) == 0) {
             *via_proc = true;
             *path = name;
             return true;

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <ostream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -62,6 +63,8 @@ struct writer {
     const char* name;
     bool png;
 };
+
+void PrintTo(const writer& w, std::ostream* os) { *os << w.name; }
 
 class Replace : public ::testing::TestWithParam<writer> {
 protected:
