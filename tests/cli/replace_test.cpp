@@ -334,6 +334,11 @@ TEST_P(Replace, StreamsAndDevicesAreWrittenDirectly)
     ASSERT_EQ(lstat(stdout_link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 
+    // A descriptor's own name is written where it is, too.
+    r = run("/proc/self/fd/1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, fresh);
+
     r = run(null_dev);
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(stat(null_dev.c_str(), &st), 0);

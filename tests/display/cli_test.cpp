@@ -59,8 +59,12 @@ TEST_P(wrong_screen, IsRefusedWithStatus2AndLeftAsItWas)
     run_result r = run_program(vexascreen_path(), argv, {{"VEXA_SCREEN", path}, {"DISPLAY", ""}});
 
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.err.find("screen " + path), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
+    // A folder cannot even be opened for writing (clear); read-only, it is
+    // opened and refused as no screen file.
+    const std::string why = c.screen.bytes < 0 && c.args[0] == "clear"
+                                ? "cannot open screen " + path + ": Is a directory\r\n"
+                                : "screen " + path + " is not a 65536-byte screen file; left unchanged\r\n";
+    EXPECT_EQ(r.err, why);
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(file_exists(dir.file("out.png")));
     if (c.screen.bytes >= 0) {

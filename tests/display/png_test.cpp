@@ -173,7 +173,7 @@ TEST(png_file, AMissingScreenIsReportedAndNotMade)
     run_result r = run_program(vexascreen_path(), {"vexascreen", "png", screen.file("out.png")},
                                {{"VEXA_SCREEN", missing}});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("cannot open screen " + missing), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "cannot open screen " + missing + ": No such file or directory\r\n");
     EXPECT_FALSE(file_exists(missing));
     EXPECT_FALSE(file_exists(screen.file("out.png")));
 }
