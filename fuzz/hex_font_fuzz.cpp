@@ -2,6 +2,7 @@
 // returns holds exactly the glyphs of the plain lines ("XXXX:" and 32 or 64
 // hex digits) for characters named once, with their rows as written, and no
 // glyph for a character that no line names.
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
@@ -12,21 +13,10 @@
 
 namespace {
 
-int hex(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool all_hex(const std::string& s)
 {
     for (char c : s) {
-        if (hex(c) < 0)
+        if (std::isxdigit(static_cast<unsigned char>(c)) == 0)
             return false;
     }
     return true;
@@ -71,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
             continue;
         glyph g{digits.size() == 32 ? 8 : 16, {}};
         for (size_t i = 0; i < digits.size(); i += 2)
-            g.rows.push_back(static_cast<uint8_t>(hex(digits[i]) << 4 | hex(digits[i + 1])));
+            g.rows.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
         plain[ch] = g;
     }
     for (const auto& [ch, g] : plain) {

@@ -102,49 +102,55 @@ bool no_tmpfile(int flags)
     return true;
 }
 
+// A call as the C library makes it, unless it is a step that is to fail.
+template <typename R, typename... A>
+R pass(const char* name, bool counted, A... args)
+{
+    if (counted && step(name))
+        return static_cast<R>(-1);
+    return next<R (*)(A...)>(name)(args...);
+}
+
+// An open, counted as the step "open" when it may change a file; the C
+// library's open functions are called as the variadic functions they are.
+template <typename F, typename... A>
+int pass_open(const char* symbol, int flags, A... args)
+{
+    if (no_tmpfile(flags) || (changes(flags) && step("open")))
+        return -1;
+    return next<F>(symbol)(args...);
+}
+
 }  // namespace
 
 extern "C" {
 
+// The opens take a mode only with O_CREAT or O_TMPFILE.
+#define VEXA_MODE_ARG(flags)                    \
+    va_list ap;                                 \
+    va_start(ap, flags);                        \
+    const mode_t mode = mode_arg(flags, ap);    \
+    va_end(ap)
+
 int open(const char* path, int flags, ...)
 {
-    va_list ap;
-    va_start(ap, flags);
-    const mode_t mode = mode_arg(flags, ap);
-    va_end(ap);
-    if (no_tmpfile(flags) || (changes(flags) && step("open")))
-        return -1;
-    return next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+    VEXA_MODE_ARG(flags);
+    return pass_open<int (*)(const char*, int, ...)>("open", flags, path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...)
 {
-    va_list ap;
-    va_start(ap, flags);
-    const mode_t mode = mode_arg(flags, ap);
-    va_end(ap);
-    if (no_tmpfile(flags) || (changes(flags) && step("open")))
-        return -1;
-    return next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+    VEXA_MODE_ARG(flags);
+    return pass_open<int (*)(const char*, int, ...)>("open64", flags, path, flags, mode);
 }
 
 int openat(int dir, const char* path, int flags, ...)
 {
-    va_list ap;
-    va_start(ap, flags);
-    const mode_t mode = mode_arg(flags, ap);
-    va_end(ap);
-    if (no_tmpfile(flags) || (changes(flags) && step("open")))
-        return -1;
-    return next<int (*)(int, const char*, int, ...)>("openat")(dir, path, flags, mode);
+    VEXA_MODE_ARG(flags);
+    return pass_open<int (*)(int, const char*, int, ...)>("openat", flags, dir, path, flags, mode);
 }
 
-ssize_t write(int fd, const void* buf, size_t n)
-{
-    if (fd > 2 && step("write"))
-        return -1;
-    return next<ssize_t (*)(int, const void*, size_t)>("write")(fd, buf, n);
-}
+ssize_t write(int fd, const void* buf, size_t n) { return pass<ssize_t>("write", fd > 2, fd, buf, n); }
 
 int close(int fd)
 {
@@ -156,53 +162,16 @@ int close(int fd)
     return next<int (*)(int)>("close")(fd);
 }
 
-int ftruncate(int fd, off_t length)
-{
-    if (fd > 2 && step("ftruncate"))
-        return -1;
-    return next<int (*)(int, off_t)>("ftruncate")(fd, length);
-}
-
-int fsync(int fd)
-{
-    if (fd > 2 && step("fsync"))
-        return -1;
-    return next<int (*)(int)>("fsync")(fd);
-}
-
-int fchmod(int fd, mode_t mode)
-{
-    if (fd > 2 && step("fchmod"))
-        return -1;
-    return next<int (*)(int, mode_t)>("fchmod")(fd, mode);
-}
-
-int fchown(int fd, uid_t uid, gid_t gid)
-{
-    if (fd > 2 && step("fchown"))
-        return -1;
-    return next<int (*)(int, uid_t, gid_t)>("fchown")(fd, uid, gid);
-}
-
-int rename(const char* from, const char* to)
-{
-    if (step("rename"))
-        return -1;
-    return next<int (*)(const char*, const char*)>("rename")(from, to);
-}
+int ftruncate(int fd, off_t length) { return pass<int>("ftruncate", fd > 2, fd, length); }
+int fsync(int fd) { return pass<int>("fsync", fd > 2, fd); }
+int fchmod(int fd, mode_t mode) { return pass<int>("fchmod", fd > 2, fd, mode); }
+int fchown(int fd, uid_t uid, gid_t gid) { return pass<int>("fchown", fd > 2, fd, uid, gid); }
+int rename(const char* from, const char* to) { return pass<int>("rename", true, from, to); }
+int unlink(const char* path) { return pass<int>("unlink", true, path); }
 
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags)
 {
-    if (step("linkat"))
-        return -1;
-    return next<int (*)(int, const char*, int, const char*, int)>("linkat")(from_dir, from, to_dir, to, flags);
-}
-
-int unlink(const char* path)
-{
-    if (step("unlink"))
-        return -1;
-    return next<int (*)(const char*)>("unlink")(path);
+    return pass<int>("linkat", true, from_dir, from, to_dir, to, flags);
 }
 
 }  // extern "C"
