@@ -239,6 +239,10 @@ struct host_replace {
 
 host_replace* host_replace_open(const char* name)
 {
+    if (name[0] == '\0') {
+        errno = ENOENT;
+        return nullptr;
+    }
     auto* r = new host_replace{how::DIRECT, -1, std::string(), std::string(), -1, false, {}};
     bool via_proc = false;
     if (!follow_links(name, &r->target, &via_proc)) {

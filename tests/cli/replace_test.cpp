@@ -238,6 +238,20 @@ TEST_P(Replace, KeepsWhatTheOldFileWas)
         EXPECT_EQ(st.st_mode & 07777, mode);
         EXPECT_EQ(read_file(target), fresh);
     }
+    // Another user's file stays theirs, where the program may say so (root).
+    if (getuid() == 0) {
+        const std::string target = dir.file("out/owned");
+        write_file(target, old);
+        ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+        run_result r = run(target);
+        EXPECT_EQ(r.status, 0) << r.err;
+        struct stat st;
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+        EXPECT_EQ(read_file(target), fresh);
+        unlink(target.c_str());
+    }
     unlink(dir.file("out/moded").c_str());
 
     // A symbolic link (relative, into another folder) stays a link, and the
@@ -281,6 +295,10 @@ TEST_P(Replace, KeepsWhatTheOldFileWas)
     r = run(longest + "x");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "cannot open " + longest + "x\r\n");
+    // No name at all.
+    r = run("");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cannot open \r\n");
 }
 
 // A file that cannot be opened for writing is refused as it stands, even
