@@ -6,7 +6,7 @@
 
 int converter_main(int argc, char** argv, const char* usage, bool takes_quantise, converter_work work)
 {
-    arg_set* args = args_parse(tool_argc(argc), argv);
+    arg_set* args = args_parse(tool_start(argc), argv);
     vexa_image* img = vexa_new();
     if (args == nullptr || img == nullptr)
         return tool_out_of_memory();

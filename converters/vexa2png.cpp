@@ -5,7 +5,7 @@
 #include "converter_main.h"
 #include "dos_out.h"
 #include "png_bridge.h"
-#include "tool_file.h"
+#include "write_file.h"
 #include "tool_main.h"
 #include "vexa.h"
 
@@ -42,11 +42,7 @@ int convert(vexa_image* img, const png_bridge_options& opt, const char* in, cons
         plat_printf(PLAT_STDERR, "cannot make the PNG of %s: %s\n", in, why.c_str());
         return TOOL_FAILED;
     }
-    if (!tool_replace_file(out, png.data(), static_cast<int32_t>(png.size()))) {
-        plat_printf(PLAT_STDERR, "write error %s\n", out);
-        return TOOL_FAILED;
-    }
-    return TOOL_DONE;
+    return plat_write_file(out, png.data(), static_cast<int32_t>(png.size())) ? TOOL_DONE : TOOL_FAILED;
 }
 
 }  // namespace

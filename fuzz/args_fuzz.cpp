@@ -8,10 +8,14 @@
 #include "fuzz_io.h"
 #include "support/alloc_counter.h"
 
+// More words find nothing that 64 would not (the counts are 16-bit, far
+// beyond either), and cost time on every input.
+constexpr size_t MAX_WORDS = 64;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
 {
     std::vector<std::string> words(1);
-    for (size_t i = 0; i < n && words.size() < 200; ++i) {
+    for (size_t i = 0; i < n && words.size() < MAX_WORDS; ++i) {
         if (data[i] == 0)
             words.emplace_back();
         else

@@ -1,4 +1,4 @@
-// Helpers shared by the fuzz targets: a scratch file per process and a
+// Helpers shared by the fuzz targets: a scratch file in memory and a
 // capture of standard output.
 #pragma once
 
@@ -6,27 +6,52 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "dos_out.h"
 
+// The scratch file lives in memory (memfd_create) and is reached by the
+// name of its descriptor's link, so that a program's own file opening is
+// fuzzed without the cost of a file system.
+inline int scratch_fd()
+{
+    static const int fd = [] {
+        const int f = memfd_create("vexa-fuzz", MFD_CLOEXEC);
+        if (f < 0)
+            std::abort();
+        return f;
+    }();
+    return fd;
+}
+
 inline const std::string& scratch_path()
 {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/vexa-fuzz-" + std::to_string(getpid());
-    }();
+    static const std::string path = "/proc/self/fd/" + std::to_string(scratch_fd());
     return path;
 }
 
 inline void write_scratch(const uint8_t* data, size_t n)
 {
-    FILE* f = std::fopen(scratch_path().c_str(), "wb");
-    if (f == nullptr)
+    if (ftruncate(scratch_fd(), 0) != 0)
         std::abort();
-    if (n > 0 && std::fwrite(data, 1, n, f) != n)
-        std::abort();
-    std::fclose(f);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = pwrite(scratch_fd(), data + done, n - done, static_cast<off_t>(done));
+        if (w <= 0)
+            std::abort();
+        done += static_cast<size_t>(w);
+    }
+}
+
+inline std::string read_scratch()
+{
+    std::string bytes;
+    char buf[4096];
+    ssize_t r;
+    while ((r = pread(scratch_fd(), buf, sizeof buf, static_cast<off_t>(bytes.size()))) > 0)
+        bytes.append(buf, static_cast<size_t>(r));
+    return bytes;
 }
 
 inline int32_t append_to_string(void* ctx, const uint8_t* bytes, int32_t n)

@@ -1,5 +1,6 @@
 // The screen primitives on arbitrary operations and coordinates, against a
 // model of the screen layout; nothing outside the window is ever touched.
+#include <cstring>
 #include <vector>
 
 #include "fuzz_io.h"
@@ -27,9 +28,16 @@ void model_store(std::vector<uint8_t>& w, uint16_t x, int16_t y, uint32_t value,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
 {
+    // The model stays equal to the window from one input to the next (each
+    // input ends by checking that), so it is made once.
     static guarded_window screen;
-    std::vector<uint8_t> model(screen.window(), screen.window() + GR_WINDOW_BYTES);
+    static std::vector<uint8_t> model(screen.window(), screen.window() + GR_WINDOW_BYTES);
     gr_set_window(screen.window());
+    // At most MAX_OPS operations an input: more of them find nothing that
+    // fewer would not, and cost time on every input.
+    constexpr size_t MAX_OPS = 64;
+    if (n > 10 * MAX_OPS)
+        n = 10 * MAX_OPS;
     for (size_t at = 0; at + 10 <= n; at += 10) {
         const uint8_t* op = data + at;
         auto x = static_cast<uint16_t>(op[1] | op[2] << 8);
@@ -69,9 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
             if (op[9] != 0x5A)
                 break;  // rare: a whole-screen fill
             gr_clear(op[5]);
+        {
+            // Every row holds the 32-bit pattern of the level, as it is.
+            uint8_t row[GR_WIDTH / 4];
+            const uint32_t pattern = op[5] * 0x55555555u;
+            for (int i = 0; i < GR_WIDTH / 4; ++i)
+                row[i] = static_cast<uint8_t>(pattern >> (8 * (i % 4)));
             for (int yy = 0; yy < GR_HEIGHT; ++yy)
-                for (int xx = 0; xx < GR_WIDTH; xx += 16)
-                    model_store(model, static_cast<uint16_t>(xx), static_cast<int16_t>(yy), op[5] * 0x55555555u, 4);
+                std::memcpy(&model[offset(0, static_cast<int16_t>(yy))], row, sizeof row);
+        }
             break;
         }
     }

@@ -16,9 +16,8 @@ struct guarded_window {
     uint8_t* window() { return bytes.data() + GUARD; }
     void check_guards() const
     {
-        for (std::size_t i = 0; i < GUARD; ++i) {
-            FUZZ_CHECK(bytes[i] == FILL);
-            FUZZ_CHECK(bytes[GUARD + GR_WINDOW_BYTES + i] == FILL);
-        }
+        static const std::vector<uint8_t> fill(GUARD, FILL);
+        FUZZ_CHECK(std::memcmp(bytes.data(), fill.data(), GUARD) == 0);
+        FUZZ_CHECK(std::memcmp(bytes.data() + GUARD + GR_WINDOW_BYTES, fill.data(), GUARD) == 0);
     }
 };

@@ -5,7 +5,6 @@
 
 #include "fuzz_io.h"
 #include "vexa.h"
-#include "support/tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
 {
@@ -26,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
     FUZZ_CHECK(quiet.err.empty());
 
     FUZZ_CHECK(vexa_save(img, scratch_path().c_str()) == 1);
-    std::string saved = read_file(scratch_path());
+    std::string saved = read_scratch();
     FUZZ_CHECK(saved.size() == want && std::memcmp(saved.data(), data, want) == 0);
     vexa_free(img);
     return 0;

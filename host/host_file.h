@@ -9,17 +9,18 @@
 constexpr int HOST_STDOUT = 1;
 constexpr int HOST_STDERR = 2;
 
+// Files are written through host_replace.h, which replaces them whole.
+
 // Opens an existing file for reading.  -1 when it cannot be opened; a
 // directory cannot be opened as a file.
 int host_open_read(const char* name);
 
-// Opens a file for reading and writing, creating it as an ordinary writable
-// file when it is missing and emptying it when it exists.  -1 on failure.
-// On POSIX hosts an existing file is emptied by host_close, which cuts it at
-// the end of what was written: overwriting in place spares the file system
-// freeing and allocating its blocks again, and the file ends the same.  The
-// Windows host empties it as it opens.
-int host_open_create(const char* name);
+// Opens an existing regular file for reading without ever waiting on what
+// the name leads to (a pipe without a writer, a device): -1 with errno set
+// when it cannot be opened, HOST_NOT_REGULAR when it is not a regular file
+// (a pipe, a folder, a device), which is then left closed.
+constexpr int HOST_NOT_REGULAR = -2;
+int host_open_read_regular(const char* name);
 
 // The length of an open file in bytes, at most INT32_MAX; -1 when the file
 // has no length to report (a pipe, a terminal, a device).
@@ -33,6 +34,10 @@ int32_t host_read(int handle, void* buf, int32_t n);
 // Writes n bytes; the count written, or -1 when the write fails.
 int32_t host_write(int handle, const void* buf, int32_t n);
 
-// Closes a handle; a handle from host_open_create first drops whatever of
-// the file's old bytes lies past the end of what was written.
 void host_close(int handle);
+
+// Makes sure that handles 0, 1 and 2 are open, each closed one on the null
+// device, so that no file the program opens later takes the place of a
+// standard stream.  A program calls it before it opens anything.  0 when a
+// closed one could not be opened (the program should then end at once).
+int16_t host_ensure_std_streams();

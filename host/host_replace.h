@@ -11,16 +11,34 @@
 
 struct host_replace;
 
+// What each kind of name gets:
+// - a regular file, new or existing: the new contents go to a new file in
+//   the same folder, which takes the name only at commit, after every write
+//   and its close succeeded; an existing file's mode (and owner and group,
+//   where the process may set them) carry over.  A process killed on the
+//   way leaves the old file whole; SIGINT, SIGTERM and SIGHUP leave no new
+//   file behind either;
+// - a symbolic link: followed, and the file it leads to replaced;
+// - a file with more than one hard link, or named through a descriptor
+//   (/dev/stdout, /proc/self/fd/N): written in place, cut to the new length
+//   at commit;
+// - anything else (a pipe, a terminal, a device): opened write-only and
+//   written as it is, never truncated nor replaced; a FIFO that nobody reads
+//   is refused rather than waited on.
+
 // Starts replacing the file at name.  Null, with errno set, when it cannot
-// be written.
+// be written: an existing file that cannot be opened for writing, a
+// folder, a missing folder, a FIFO without a reader.
 host_replace* host_replace_open(const char* name);
 
 // The handle to write the new contents to (host_file.h).
 int host_replace_handle(host_replace* r);
 
 // Puts the new file in place of the old.  1 when it is there whole; 0 with
-// errno set when a write, the close or the renaming failed, and the old file
-// is then as it was.  Either way r is gone.
+// errno set when the close, the cut, the renaming or anything else on the
+// way failed, and the old file is then as it was (written in place: partly
+// overwritten).  Either way r is gone.  The caller checks its own writes
+// and cancels after a failed one.
 int16_t host_replace_commit(host_replace* r);
 
 // Gives up: the old file stays as it was and r is gone.

@@ -3,6 +3,7 @@
 #include "vexa.h"
 #include "dos_out.h"
 #include "host_file.h"
+#include "write_file.h"
 
 int16_t vexa_load(vexa_image* img, const char* name)
 {
@@ -21,27 +22,11 @@ int16_t vexa_load(vexa_image* img, const char* name)
     return vexa_lookup_size(img);
 }
 
+// The file is replaced whole: when anything fails, the old file stays as it
+// was.  A negative size (left by a failed read), or one past the record's
+// pixel bytes, writes nothing and fails as a short write.
 int16_t vexa_save(vexa_image* img, const char* name)
 {
-    int fd = host_open_create(name);
-    if (fd < 0) {
-        plat_printf(PLAT_STDERR, "cannot open %s\n", name);
-        return 0;
-    }
-    // A negative size (left by a failed read) writes nothing and fails; a
-    // size past the record is never written beyond its pixel bytes.
-    int32_t want = img->size;
-    int32_t written = -1;
-    if (want >= 0) {
-        if (want > VEXA_MAX_BYTES)
-            want = VEXA_MAX_BYTES;
-        written = want == 0 ? 0 : host_write(fd, img->pixels, want);
-    }
-    if (img->size < 0 || written != img->size) {
-        plat_printf(PLAT_STDERR, "write error %s\n", name);
-        host_close(fd);
-        return 0;
-    }
-    host_close(fd);
-    return 1;
+    const int32_t n = img->size >= 0 && img->size <= VEXA_MAX_BYTES ? img->size : -1;
+    return plat_write_file(name, img->pixels, n);
 }

@@ -27,9 +27,10 @@ plat_hex_font* loaded = nullptr;
 char path_buf[4096];
 
 // Reads the whole file; null (with the reason in errno) when it cannot.
-char* read_whole(const char* path, int32_t* size)
+char* read_whole(const char* path, int32_t* size, bool* not_regular)
 {
-    const int fd = host_open_read(path);
+    const int fd = host_open_read_regular(path);
+    *not_regular = fd == HOST_NOT_REGULAR;
     if (fd < 0)
         return nullptr;
     const int32_t len = host_file_length(fd);
@@ -59,7 +60,12 @@ char* read_whole(const char* path, int32_t* size)
 plat_hex_font* parse_font(const char* path)
 {
     int32_t size = 0;
-    char* text = read_whole(path, &size);
+    bool not_regular = false;
+    char* text = read_whole(path, &size, &not_regular);
+    if (text == nullptr && not_regular) {
+        plat_printf(PLAT_STDERR, "font %s is not a regular file\n", path);
+        return nullptr;
+    }
     if (text == nullptr) {
         plat_printf(PLAT_STDERR, "cannot read font %s: %s\n", path, std::strerror(errno));
         return nullptr;

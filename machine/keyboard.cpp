@@ -133,14 +133,20 @@ void plat_keyboard_service(plat_regs* r)
     if (ensure_open())
         gather(waits);
     if (queue_count == 0) {
-        if (waits)
+        // Only a waiting function without a terminal comes here with
+        // nothing: the carry flag says so, apart from every key word.
+        if (waits) {
             r->ax = 0;
+            r->flags |= PLAT_FLAG_CARRY;
+        }
         r->flags |= PLAT_FLAG_ZERO;
         return;
     }
     const uint16_t key = waits ? pop_key() : queue[queue_head];
     r->ax = extended ? key : standard(key);
     r->flags &= static_cast<uint16_t>(~PLAT_FLAG_ZERO);
+    if (waits)
+        r->flags &= static_cast<uint16_t>(~PLAT_FLAG_CARRY);
 }
 
 int16_t plat_keyboard_getch()

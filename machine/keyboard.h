@@ -13,8 +13,9 @@
 // cursor and editing keys with character byte 0, 10h and 11h with E0h.  Any
 // other function reports no key (zero flag set).  When there is no terminal
 // (none can be opened, or it has closed) nothing waits: every function
-// reports no key, the waiting ones with AX = 0, and one message goes to
-// standard error the first time.
+// reports no key, the waiting ones with AX = 0 and the carry flag set (a
+// waiting function that read a key clears it: its AX may be any key word,
+// 0000h included), and one message goes to standard error the first time.
 //
 // The console input takes the key at the front of the buffer and returns its
 // character byte (0 for a key without a character, whose scan code the next

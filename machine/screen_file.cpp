@@ -38,6 +38,10 @@ int16_t plat_screen_open(plat_screen* s, int16_t writable)
     case HOST_STATE_UNKNOWN:
         plat_printf(PLAT_STDERR, "cannot find the screen: set VEXA_SCREEN or %s\n", host_state_hint());
         return 0;
+    case HOST_STATE_RELATIVE:
+        plat_printf(PLAT_STDERR, "cannot find the screen: %s (%s) is not an absolute path\n", host_state_hint(),
+                    host_state_value());
+        return 0;
     default:
         plat_printf(PLAT_STDERR, "the screen's path is longer than %ld bytes\n",
                     static_cast<long>(sizeof path_buf - 1));
@@ -69,3 +73,12 @@ int16_t plat_screen_open(plat_screen* s, int16_t writable)
 }
 
 void plat_screen_close(plat_screen* s) { host_window_close(s); }
+
+int16_t plat_screen_draw(const plat_screen* s, void (*work)(void* ctx), void* ctx)
+{
+    if (host_window_guard(work, ctx) && host_window_whole(s))
+        return 1;
+    const char* path = plat_screen_path();
+    plat_printf(PLAT_STDERR, "screen %s was cut short\n", path != nullptr ? path : "");
+    return 0;
+}

@@ -30,3 +30,10 @@ const char* plat_screen_path();
 int16_t plat_screen_open(plat_screen* s, int16_t writable);
 
 void plat_screen_close(plat_screen* s);
+
+// Runs work(ctx), which draws into the open screen s.  When the screen file
+// is cut short under the mapping while it draws (by another process), the
+// work stops there, "screen NAME was cut short" goes to standard error and
+// the result is 0; else 1.  The work must own nothing that needs cleaning
+// up (host_window_guard).
+int16_t plat_screen_draw(const plat_screen* s, void (*work)(void* ctx), void* ctx);

@@ -3,10 +3,17 @@
 #include <cstdlib>
 
 #include "dos_out.h"
+#include "host_file.h"
 
-int16_t tool_argc(int argc)
+int16_t tool_start(int argc)
 {
-    return static_cast<int16_t>(argc > INT16_MAX ? INT16_MAX : argc);
+    if (!host_ensure_std_streams())
+        std::exit(TOOL_FAILED);
+    if (argc > TOOL_MAX_WORDS) {
+        plat_puts(PLAT_STDERR, "too many arguments\n");
+        std::exit(TOOL_USAGE);
+    }
+    return static_cast<int16_t>(argc);
 }
 
 void tool_usage(const char* fmt, const char* progname)

@@ -10,8 +10,14 @@ enum : int {
     TOOL_FAILED = 2,  // the work could not be done (file, memory, write)
 };
 
-// The argument count as the argument set takes it (16-bit).
-int16_t tool_argc(int argc);
+constexpr int TOOL_MAX_WORDS = 32767;   // the most the argument set counts (16-bit)
+
+// What every program does first, before it opens anything: makes sure the
+// standard streams are open (host_ensure_std_streams; status 2 when one
+// cannot be), and refuses a command line of more than TOOL_MAX_WORDS words
+// (program name included) with "too many arguments" and status 1, so that
+// no word is dropped unseen.  Returns argc as the argument set takes it.
+int16_t tool_start(int argc);
 
 // Writes the usage line (fmt with the program name) on standard error and
 // ends the process with TOOL_USAGE.

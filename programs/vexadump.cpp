@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv)
 {
-    arg_set* args = args_parse(tool_argc(argc), argv);
+    arg_set* args = args_parse(tool_start(argc), argv);
     vexa_image* img = vexa_new();
     if (args == nullptr || img == nullptr)
         return tool_out_of_memory();

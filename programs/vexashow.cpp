@@ -7,9 +7,25 @@
 #include "coord.h"
 #include "tool_main.h"
 
+namespace {
+
+struct draw_job {
+    vexa_image* img;
+    int16_t x;
+    int16_t y;
+};
+
+void draw(void* ctx)
+{
+    auto* job = static_cast<draw_job*>(ctx);
+    vexa_draw(job->img, job->x, job->y);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    arg_set* args = args_parse(tool_argc(argc), argv);
+    arg_set* args = args_parse(tool_start(argc), argv);
     vexa_image* img = vexa_new();
     if (args == nullptr || img == nullptr)
         return tool_out_of_memory();
@@ -27,11 +43,14 @@ int main(int argc, char** argv)
         const int16_t y = tool_coord(args_param(args, 3));
         plat_screen screen;
         if (plat_screen_open(&screen, 1)) {
+            // Another process may cut the screen file short while this one
+            // draws: that ends the drawing with a message, not a fault.
             gr_set_window(screen.mem);
-            vexa_draw(img, x, y);
+            draw_job job{img, x, y};
+            if (plat_screen_draw(&screen, draw, &job))
+                status = TOOL_DONE;
             gr_set_window(nullptr);
             plat_screen_close(&screen);
-            status = TOOL_DONE;
         }
     }
     args_free(args);

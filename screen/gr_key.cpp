@@ -12,8 +12,10 @@ int16_t gr_getkey(uint16_t mode)
 
     if (fn == 0x00 || fn == 0x10) {
         // A waiting function took the key from the buffer itself, and its
-        // zero flag says nothing.  Key word 0 is no key at all.
-        if (key == 0)
+        // zero flag says nothing.  Its AX is the key read, whatever word it
+        // is; only the carry flag says that no key could be read (no
+        // terminal).
+        if ((r.flags & PLAT_FLAG_CARRY) != 0)
             return -1;
     } else if ((r.flags & PLAT_FLAG_ZERO) == 0) {
         // A key is waiting: remove it through the console, which gives a

@@ -59,5 +59,6 @@ void gr_puts(uint16_t x, int16_t y, const char* text);
 // functions).  Returns the character byte of a key that has one, else the
 // whole key word (scan code x 256 + character byte, the character byte 0 or
 // E0h), which as an int16_t is negative from scan code 80h on.  -1 when no
-// key is waiting, and for a waiting function that could read no key.
+// key is waiting, and for a waiting function that could read no key (the
+// service set the carry flag); a waiting function's key word 0000h is 0.
 int16_t gr_getkey(uint16_t mode);

@@ -1,6 +1,7 @@
 #include "screen_text.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "dos_out.h"
 #include "sjis.h"
@@ -74,24 +75,47 @@ bool drawable(const char* text)
 
 }  // namespace
 
-int16_t screen_text(uint8_t* window, uint16_t x, int16_t y, const char* text, int16_t encoding)
+char* screen_text_prepare(const char* text, int16_t encoding)
 {
-    char* converted = nullptr;
+    char* prepared = nullptr;
     if (encoding == SCREEN_TEXT_UTF8) {
-        converted = to_sjis(text);
-        if (converted == nullptr)
-            return 0;
-        text = converted;
+        prepared = to_sjis(text);
+    } else {
+        size_t n = 0;
+        while (text[n] != 0)
+            ++n;
+        prepared = static_cast<char*>(std::malloc(n + 1));
+        if (prepared == nullptr)
+            plat_puts(PLAT_STDERR, "out of memory\n");
+        else
+            std::memcpy(prepared, text, n + 1);
     }
-    int16_t ok = 0;
+    if (prepared == nullptr)
+        return nullptr;
+    bool ok = false;
     if (gr_font_init(8, 16) == 0)
         plat_puts(PLAT_STDERR, "no glyphs from the font service\n");
-    else if (drawable(text))
-        ok = 1;
-    if (ok) {
-        gr_set_window(window);
-        gr_puts(x, y, text);
+    else
+        ok = drawable(prepared);
+    if (!ok) {
+        std::free(prepared);
+        return nullptr;
     }
-    std::free(converted);
-    return ok;
+    return prepared;
+}
+
+void screen_text_draw(uint8_t* window, uint16_t x, int16_t y, const char* prepared)
+{
+    gr_set_window(window);
+    gr_puts(x, y, prepared);
+}
+
+int16_t screen_text(uint8_t* window, uint16_t x, int16_t y, const char* text, int16_t encoding)
+{
+    char* prepared = screen_text_prepare(text, encoding);
+    if (prepared == nullptr)
+        return 0;
+    screen_text_draw(window, x, y, prepared);
+    std::free(prepared);
+    return 1;
 }

@@ -17,3 +17,11 @@ enum : int16_t { SCREEN_TEXT_SJIS = 0, SCREEN_TEXT_UTF8 = 1 };
 // without a Shift JIS code or a lead byte without its trail byte, or when
 // the font service has no glyphs for a kind of character that the text holds.
 int16_t screen_text(uint8_t* window, uint16_t x, int16_t y, const char* text, int16_t encoding);
+
+// The same in two steps, so that a program checks the text (and loads the
+// font) before it opens the screen.  screen_text_prepare gives the text as
+// the glyphs are drawn from it (Shift JIS, in a block for std::free), or
+// null with the message on standard error when it cannot be drawn;
+// screen_text_draw then draws it, and fails in no way of its own.
+char* screen_text_prepare(const char* text, int16_t encoding);
+void screen_text_draw(uint8_t* window, uint16_t x, int16_t y, const char* prepared);

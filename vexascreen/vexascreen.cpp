@@ -41,7 +41,7 @@ constexpr const char* USAGE =
 
 int main(int argc, char** argv)
 {
-    arg_set* args = args_parse(tool_argc(argc), argv);
+    arg_set* args = args_parse(tool_start(argc), argv);
     if (args == nullptr)
         return tool_out_of_memory();
 

@@ -4,6 +4,12 @@
 #include "tool_main.h"
 #include "vexascreen.h"
 
+namespace {
+
+void clear(void* ctx) { gr_clear(*static_cast<const uint8_t*>(ctx)); }
+
+}  // namespace
+
 int vs_clear(arg_set* args)
 {
     static const char* const options[] = {nullptr};
@@ -18,8 +24,9 @@ int vs_clear(arg_set* args)
     if (!plat_screen_open(&s, 1))
         return TOOL_FAILED;
     gr_set_window(s.mem);
-    gr_clear(static_cast<uint8_t>(level));
+    uint8_t fill = static_cast<uint8_t>(level);
+    const int16_t whole = plat_screen_draw(&s, clear, &fill);
     gr_set_window(nullptr);
     plat_screen_close(&s);
-    return TOOL_DONE;
+    return whole ? TOOL_DONE : TOOL_FAILED;
 }

@@ -1,8 +1,6 @@
 // png FILE [-scale:N] [-tall]: saves the visible area as an 8-bit grey PNG,
-// one fixed grey per level.  The file is written beside its final name and
-// renamed into place, so that a failed write never leaves half a picture (nor
-// harms a file of that name).
-#include <cerrno>
+// one fixed grey per level.  The file is replaced whole (host_replace.h), so
+// that a failed write never leaves half a picture nor harms the old file.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,7 +8,7 @@
 #include <png.h>
 
 #include "dos_out.h"
-#include "tool_file.h"
+#include "write_file.h"
 #include "tool_main.h"
 #include "vexascreen.h"
 
@@ -60,11 +58,7 @@ bool write_png(const char* path, const std::vector<uint8_t>& pixels, int width, 
         return false;
     }
     png_image_free(&image);
-    if (!tool_replace_file(path, encoded.data(), static_cast<int32_t>(size))) {
-        plat_printf(PLAT_STDERR, "cannot write %s: %s\n", path, std::strerror(errno));
-        return false;
-    }
-    return true;
+    return plat_write_file(path, encoded.data(), static_cast<int32_t>(size)) != 0;
 }
 
 }  // namespace

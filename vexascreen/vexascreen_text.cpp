@@ -1,6 +1,7 @@
 // text X Y WORD... [-sjis]: writes a line of text onto the screen with the
 // font service's glyphs.  The words are joined by single blanks; they are
 // UTF-8, or Shift JIS bytes as they stand with -sjis.
+#include <cstdlib>
 #include <string>
 
 #include "dos_out.h"
@@ -8,6 +9,23 @@
 #include "screen_text.h"
 #include "tool_main.h"
 #include "vexascreen.h"
+
+namespace {
+
+struct text_job {
+    uint8_t* window;
+    uint16_t x;
+    int16_t y;
+    const char* text;
+};
+
+void draw(void* ctx)
+{
+    auto* job = static_cast<text_job*>(ctx);
+    screen_text_draw(job->window, job->x, job->y, job->text);
+}
+
+}  // namespace
 
 int vs_text(arg_set* args)
 {
@@ -25,11 +43,20 @@ int vs_text(arg_set* args)
     for (int16_t n = 5; n <= args_count(args); ++n)
         text += std::string(" ") + args_param(args, n);
 
-    plat_screen s;
-    if (!plat_screen_open(&s, 1))
+    // The font is loaded and the text checked before the screen is opened:
+    // a text that cannot be drawn neither creates nor changes the screen.
+    char* prepared = screen_text_prepare(text.c_str(), sjis ? SCREEN_TEXT_SJIS : SCREEN_TEXT_UTF8);
+    if (prepared == nullptr)
         return TOOL_FAILED;
-    const int16_t drawn = screen_text(s.mem, static_cast<uint16_t>(x), static_cast<int16_t>(y), text.c_str(),
-                                      sjis ? SCREEN_TEXT_SJIS : SCREEN_TEXT_UTF8);
-    plat_screen_close(&s);
-    return drawn ? TOOL_DONE : TOOL_FAILED;
+    plat_screen s;
+    int status = TOOL_FAILED;
+    if (plat_screen_open(&s, 1)) {
+        text_job job{s.mem, static_cast<uint16_t>(x), static_cast<int16_t>(y), prepared};
+        if (plat_screen_draw(&s, draw, &job))
+            status = TOOL_DONE;
+        gr_set_window(nullptr);
+        plat_screen_close(&s);
+    }
+    std::free(prepared);
+    return status;
 }

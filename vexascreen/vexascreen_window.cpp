@@ -230,6 +230,14 @@ void save_snapshot(const vs_visible& v, bool tall)
     }
 }
 
+// SDL's stand-ins for a display draw where nobody sees it: a window there
+// would run on for ever unseen, so they count as no display at all.
+bool off_screen(const char* driver)
+{
+    return driver != nullptr && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0 ||
+                                 SDL_strcasecmp(driver, "evdev") == 0);
+}
+
 int run_window(watched_screen& screen, int zoom, bool tall, bool missing)
 {
     screen_window window;
@@ -311,8 +319,18 @@ int vs_show(arg_set* args)
     // The picture is drawn pixel by pixel into the window's own memory and
     // only when it changes: no graphics driver is needed for that.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (off_screen(asked)) {
+        plat_printf(PLAT_STDERR, "cannot open a window: SDL_VIDEODRIVER=%s shows nothing\n", asked);
+        return TOOL_FAILED;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         plat_printf(PLAT_STDERR, "cannot open a window: %s\n", SDL_GetError());
+        return TOOL_FAILED;
+    }
+    if (off_screen(SDL_GetCurrentVideoDriver())) {
+        plat_puts(PLAT_STDERR, "cannot open a window: no display\n");
+        SDL_Quit();
         return TOOL_FAILED;
     }
     int status = run_window(screen, zoom, tall, missing);

@@ -51,13 +51,17 @@ int host_open_read(const char* name)
     return next_handle++;
 }
 
-int host_open_create(const char* name)
+int fake_file_create(const std::string& name)
 {
     std::string& f = files[name];
     f.clear();
     handles[next_handle] = {name, &f, 0, true};
     return next_handle++;
 }
+
+int host_open_read_regular(const char* name) { return host_open_read(name); }
+
+int16_t host_ensure_std_streams() { return 1; }
 
 int32_t host_file_length(int handle)
 {

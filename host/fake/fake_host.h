@@ -54,3 +54,5 @@ void fake_codepage_absent();
 
 // Removes a file of the fake file system.
 void fake_file_remove(const std::string& name);
+// Creates (or empties) a file and opens it for writing; the handle.
+int fake_file_create(const std::string& name);

@@ -18,7 +18,7 @@ struct host_replace {
 host_replace* host_replace_open(const char* name)
 {
     auto* r = new host_replace{name, std::string(name) + ".new", -1, false};
-    r->handle = host_open_create(r->tmp.c_str());
+    r->handle = fake_file_create(r->tmp);
     return r;
 }
 

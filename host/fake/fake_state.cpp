@@ -20,3 +20,5 @@ int16_t host_state_file(const char* name, char* buf, int32_t n)
 }
 
 const char* host_state_hint() { return "FAKE_HOME"; }
+
+const char* host_state_value() { return folder.c_str(); }

@@ -23,53 +23,38 @@ int host_open_read(const char* name)
     return fd;
 }
 
-namespace {
-
-// Handles from host_open_create that still have to be cut at close.
-constexpr int MAX_CREATED = 8;
-int created[MAX_CREATED] = {-1, -1, -1, -1, -1, -1, -1, -1};
-
-bool remember_created(int fd)
-{
-    for (int& slot : created) {
-        if (slot < 0) {
-            slot = fd;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool forget_created(int fd)
-{
-    for (int& slot : created) {
-        if (slot == fd) {
-            slot = -1;
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-int host_open_create(const char* name)
+int host_open_read_regular(const char* name)
 {
     int fd;
     do
-        fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && !remember_created(fd)) {
-        // No slot left to cut it later: empty it now.
-        if (::ftruncate(fd, 0) != 0) {
-            ::close(fd);
-            return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return HOST_NOT_REGULAR;
+    }
+    // Reads of a regular file never wait; the flag goes all the same.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int16_t host_ensure_std_streams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        // The lowest free handle is this one.
+        const int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (got != fd) {
+            if (got >= 0)
+                ::close(got);
+            return 0;
         }
     }
-    return fd;
+    return 1;
 }
 
 int32_t host_file_length(int handle)
@@ -118,13 +103,4 @@ int32_t host_write(int handle, const void* buf, int32_t n)
     return done;
 }
 
-void host_close(int handle)
-{
-    if (forget_created(handle)) {
-        off_t end = ::lseek(handle, 0, SEEK_CUR);
-        if (end >= 0 && ::ftruncate(handle, end) != 0) {
-            // The bytes were written; only the cut failed, as on a device.
-        }
-    }
-    ::close(handle);
-}
+void host_close(int handle) { ::close(handle); }

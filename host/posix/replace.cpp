@@ -1,43 +1,298 @@
-// A new file beside the target, renamed over it once written.
+// Replacing a file whole on a POSIX host.
+//
+// A regular file is written to a new file in the same folder and renamed
+// over the old one once every write and the close have succeeded.  The new
+// file is made with O_TMPFILE where the file system has it (it has no name
+// until it is complete, so a process killed while writing leaves nothing)
+// and is then linked under a short hidden name for the rename; elsewhere it
+// is made under that hidden name at once.  SIGINT, SIGTERM and SIGHUP remove
+// a hidden name before they end the process.
+//
+// What cannot be replaced by renaming is written where it is:
+// - a file with more than one hard link (renaming would split the links),
+//   and a file reached through /proc (/dev/stdout redirected to a file): the
+//   new bytes overwrite the old and the file is cut to their length only
+//   once they were all written;
+// - a pipe, terminal or device: opened write-only and written, never
+//   truncated (a FIFO that nobody reads is refused, not waited on);
+// - an existing file in a folder where nothing can be made: in place, as a
+//   file with hard links.
 #include "host_replace.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-struct host_replace {
-    std::string target;
-    std::string tmp;
-    int fd;
-    bool failed;    // a write went wrong: committing must fail
-};
-
 namespace {
 
-mode_t file_mode()
+enum class how {
+    TEMP_UNNAMED,   // O_TMPFILE, linked and renamed at commit
+    TEMP_NAMED,     // a hidden name from the start, renamed at commit
+    IN_PLACE,       // overwritten, cut at commit
+    DIRECT,         // not a regular file: written as it is
+};
+
+constexpr int MAX_LINK_STEPS = 40;
+
+// Hidden names that exist until their rename, for the signal handler.
+constexpr int SLOTS = 4;
+constexpr std::size_t SLOT_ROOM = 4096;
+char slot_name[SLOTS][SLOT_ROOM];
+volatile sig_atomic_t slot_used[SLOTS];
+
+constexpr int CLEANED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+void on_signal(int sig)
+{
+    for (int i = 0; i < SLOTS; ++i) {
+        if (slot_used[i])
+            ::unlink(slot_name[i]);
+    }
+    std::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void install_handlers()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    for (int sig : CLEANED_SIGNALS) {
+        struct sigaction old;
+        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
+            continue;   // ignored (nohup) or handled by the program: left so
+        struct sigaction act;
+        std::memset(&act, 0, sizeof act);
+        act.sa_handler = on_signal;
+        sigemptyset(&act.sa_mask);
+        for (int s : CLEANED_SIGNALS)
+            sigaddset(&act.sa_mask, s);
+        ::sigaction(sig, &act, nullptr);
+    }
+}
+
+// Keeps a hidden name for the handler; -1 when every slot is taken (the
+// name is then not removed on a signal) or the name is too long.
+int hold_name(const std::string& name)
+{
+    if (name.size() >= SLOT_ROOM)
+        return -1;
+    for (int i = 0; i < SLOTS; ++i) {
+        if (!slot_used[i]) {
+            std::memcpy(slot_name[i], name.c_str(), name.size() + 1);
+            slot_used[i] = 1;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void drop_name(int slot)
+{
+    if (slot >= 0)
+        slot_used[slot] = 0;
+}
+
+// Holds SIGINT, SIGTERM and SIGHUP back while a hidden name is made and
+// renamed, so that none ends the process between the two.
+class signals_held {
+public:
+    signals_held()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : CLEANED_SIGNALS)
+            sigaddset(&set, s);
+        ::sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~signals_held() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    signals_held(const signals_held&) = delete;
+    signals_held& operator=(const signals_held&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+std::string folder_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file that name leads to after every symbolic link along it is
+// followed; *via_proc when a link leads into /proc (a descriptor's link,
+// which names an open file rather than a folder entry).
+bool follow_links(const char* name, std::string* path, bool* via_proc)
+{
+    *path = name;
+    *via_proc = false;
+    for (int step = 0; step < MAX_LINK_STEPS; ++step) {
+        struct stat st;
+        if (::lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        char link[SLOT_ROOM];
+        const ssize_t n = ::readlink(path->c_str(), link, sizeof link - 1);
+        if (n < 0)
+            return false;
+        link[n] = '\0';
+        // A descriptor's link (/proc/self/fd/N, or a link to one such as
+        // /dev/stdout) names an open file, not a folder entry.
+        if (path->compare(0, 6, "/proc/") == 0 || std::strncmp(link, "/proc/", 6) == 0) {
+            *via_proc = true;
+            *path = name;
+            return true;
+        }
+        *path = link[0] == '/' ? std::string(link) : folder_of(*path) + link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+mode_t new_file_mode()
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
-void discard(host_replace* r)
+// A short hidden name in folder, different on every call.
+std::string hidden_name(const std::string& folder)
 {
-    if (r->fd >= 0)
-        ::close(r->fd);
-    ::unlink(r->tmp.c_str());
-    delete r;
+    static unsigned long counter = 0;
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    unsigned long v = static_cast<unsigned long>(ts.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20) ^
+                      (++counter * 0x9E3779B9ul);
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    char tail[7];
+    for (char& c : tail) {
+        c = digits[v % 36];
+        v /= 36;
+    }
+    tail[6] = '\0';
+    return folder + ".vx" + tail;
+}
+
+int open_unnamed(const std::string& folder, mode_t mode)
+{
+#ifdef O_TMPFILE
+    static const bool have_proc = ::access("/proc/self/fd", X_OK) == 0;
+    if (!have_proc)
+        return -1;
+    int fd;
+    do
+        fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+#else
+    (void)folder;
+    (void)mode;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+int open_named(const std::string& folder, mode_t mode, std::string* name)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        *name = hidden_name(folder);
+        const int fd = ::open(name->c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Opens what is at name write-only without waiting: a FIFO that nobody
+// reads is refused (ENXIO) rather than waited on.  Writes then wait as
+// usual.
+int open_existing(const char* name)
+{
+    int fd;
+    do
+        fd = ::open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 }  // namespace
 
+struct host_replace {
+    how kind;
+    int fd;
+    std::string target;   // the name renamed over (links followed)
+    std::string temp;     // the hidden name, once there is one
+    int slot;             // its slot for the signal handler, or -1
+    bool existed;
+    struct stat old;      // the old file, when it existed
+};
+
 host_replace* host_replace_open(const char* name)
 {
-    auto* r = new host_replace{name, std::string(name) + ".XXXXXX", -1, false};
-    r->fd = ::mkstemp(r->tmp.data());
+    if (name[0] == '\0') {
+        errno = ENOENT;
+        return nullptr;
+    }
+    auto* r = new host_replace{how::DIRECT, -1, std::string(), std::string(), -1, false, {}};
+    bool via_proc = false;
+    if (!follow_links(name, &r->target, &via_proc)) {
+        const int err = errno;
+        delete r;
+        errno = err;
+        return nullptr;
+    }
+    struct stat st;
+    if (::stat(r->target.c_str(), &st) == 0) {
+        r->existed = true;
+        r->old = st;
+        // Even a file that is to be replaced must be writable as it stands.
+        const int fd = open_existing(r->target.c_str());
+        if (fd < 0) {
+            const int err = errno;
+            delete r;
+            errno = err;
+            return nullptr;
+        }
+        if (!S_ISREG(st.st_mode) || via_proc || st.st_nlink > 1) {
+            r->kind = S_ISREG(st.st_mode) ? how::IN_PLACE : how::DIRECT;
+            r->fd = fd;
+            return r;
+        }
+        ::close(fd);
+    } else if (errno != ENOENT) {
+        const int err = errno;
+        delete r;
+        errno = err;
+        return nullptr;
+    }
+
+    install_handlers();
+    const std::string folder = folder_of(r->target);
+    const mode_t mode = r->existed ? (r->old.st_mode & 0777) : new_file_mode();
+    r->kind = how::TEMP_UNNAMED;
+    r->fd = open_unnamed(folder, mode);
+    if (r->fd < 0) {
+        r->kind = how::TEMP_NAMED;
+        signals_held held;
+        r->fd = open_named(folder, 0600, &r->temp);
+        if (r->fd >= 0)
+            r->slot = hold_name(r->temp);
+    }
+    if (r->fd < 0 && r->existed && (errno == EACCES || errno == EPERM)) {
+        // A writable file in a folder that takes no new names.
+        r->kind = how::IN_PLACE;
+        r->fd = open_existing(r->target.c_str());
+    }
     if (r->fd < 0) {
         const int err = errno;
         delete r;
@@ -49,26 +304,93 @@ host_replace* host_replace_open(const char* name)
 
 int host_replace_handle(host_replace* r) { return r->fd; }
 
+namespace {
+
+// The old file's owner, group and mode on the new one, as far as the
+// process may set them (the mode after the owner: a change of owner clears
+// the set-user-ID bit).
+bool keep_attributes(host_replace* r)
+{
+    if (r->existed) {
+        if (::fchown(r->fd, r->old.st_uid, r->old.st_gid) != 0)
+            (void)::fchown(r->fd, static_cast<uid_t>(-1), r->old.st_gid);
+        return ::fchmod(r->fd, r->old.st_mode & 07777) == 0;
+    }
+    return r->kind != how::TEMP_NAMED || ::fchmod(r->fd, new_file_mode()) == 0;
+}
+
+bool close_checked(host_replace* r)
+{
+    const int fd = r->fd;
+    r->fd = -1;
+    return ::close(fd) == 0;
+}
+
+void discard(host_replace* r)
+{
+    if (r->fd >= 0)
+        ::close(r->fd);
+    r->fd = -1;
+    if (!r->temp.empty())
+        ::unlink(r->temp.c_str());
+    drop_name(r->slot);
+    delete r;
+}
+
+bool commit_temp(host_replace* r)
+{
+    if (!keep_attributes(r))
+        return false;
+    signals_held held;
+    if (r->kind == how::TEMP_UNNAMED) {
+        const std::string folder = folder_of(r->target);
+        char proc[64];
+        std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", r->fd);
+        for (int tries = 0;; ++tries) {
+            std::string name = hidden_name(folder);
+            if (::linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                r->temp = name;
+                r->slot = hold_name(r->temp);
+                break;
+            }
+            if (errno != EEXIST || tries == 100)
+                return false;
+        }
+    }
+    if (!close_checked(r))
+        return false;
+    if (::rename(r->temp.c_str(), r->target.c_str()) != 0)
+        return false;
+    r->temp.clear();
+    drop_name(r->slot);
+    r->slot = -1;
+    return true;
+}
+
+}  // namespace
+
 int16_t host_replace_commit(host_replace* r)
 {
-    bool ok = ::fchmod(r->fd, file_mode()) == 0 && ::fsync(r->fd) == 0;
-    int err = errno;
-    if (::close(r->fd) != 0 && ok) {
-        ok = false;
-        err = errno;
+    bool ok = false;
+    switch (r->kind) {
+    case how::TEMP_UNNAMED:
+    case how::TEMP_NAMED:
+        ok = commit_temp(r);
+        break;
+    case how::IN_PLACE: {
+        const off_t end = ::lseek(r->fd, 0, SEEK_CUR);
+        ok = end >= 0 && ::ftruncate(r->fd, end) == 0;
+        ok = close_checked(r) && ok;
+        break;
     }
-    r->fd = -1;
-    if (ok && ::rename(r->tmp.c_str(), r->target.c_str()) != 0) {
-        ok = false;
-        err = errno;
+    case how::DIRECT:
+        ok = close_checked(r);
+        break;
     }
-    if (ok) {
-        delete r;
-        return 1;
-    }
+    const int err = errno;
     discard(r);
     errno = err;
-    return 0;
+    return ok ? 1 : 0;
 }
 
 void host_replace_cancel(host_replace* r)

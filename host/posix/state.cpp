@@ -1,5 +1,6 @@
-// $XDG_STATE_HOME/vexa (when XDG_STATE_HOME is an absolute path), else
-// ~/.local/state/vexa.
+// $XDG_STATE_HOME/vexa (when XDG_STATE_HOME is an absolute path; a relative
+// one is ignored, as the convention says), else ~/.local/state/vexa, with
+// HOME an absolute path.
 #include "host_state.h"
 
 #include <cstdio>
@@ -23,7 +24,11 @@ int16_t host_state_file(const char* name, char* buf, int32_t n)
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] == '\0')
         return HOST_STATE_UNKNOWN;
+    if (home[0] != '/')
+        return HOST_STATE_RELATIVE;
     return put(buf, n, home, "/.local/state/vexa/", name);
 }
 
 const char* host_state_hint() { return "HOME"; }
+
+const char* host_state_value() { return std::getenv("HOME"); }

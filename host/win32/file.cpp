@@ -49,12 +49,39 @@ int host_open_read(const char* name)
     return fd;
 }
 
-// The file is emptied as it opens: Windows gains nothing from overwriting
-// in place, and the file ends the same.
-int host_open_create(const char* name)
+// Windows has no pipes or devices that an open waits on, so the file is
+// opened as it is and then checked.
+int host_open_read_regular(const char* name)
 {
     binary_streams();
-    return _open(name, _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    const int fd = _open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0)
+        return -1;
+    struct _stati64 st;
+    if (!is_regular(fd, &st)) {
+        _close(fd);
+        return HOST_NOT_REGULAR;
+    }
+    return fd;
+}
+
+int16_t host_ensure_std_streams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (_get_osfhandle(fd) != -1)
+            continue;
+        const int got = _open("NUL", (fd == 0 ? _O_RDONLY : _O_WRONLY) | _O_BINARY);
+        if (got < 0)
+            return 0;
+        if (got != fd) {
+            const int ok = _dup2(got, fd);
+            _close(got);
+            if (ok != 0)
+                return 0;
+        }
+    }
+    binary_streams();
+    return 1;
 }
 
 int32_t host_file_length(int handle)

@@ -1,4 +1,4 @@
-// %LOCALAPPDATA%\vexa, when LOCALAPPDATA is an absolute path (C:\... or
+// %LOCALAPPDATA%\vexa; LOCALAPPDATA must be an absolute path (C:\... or
 // \\server\share\...).
 #include "host_state.h"
 
@@ -20,10 +20,14 @@ bool is_absolute(const char* p)
 int16_t host_state_file(const char* name, char* buf, int32_t n)
 {
     const char* local = std::getenv("LOCALAPPDATA");
-    if (local == nullptr || !is_absolute(local))
+    if (local == nullptr || local[0] == '\0')
         return HOST_STATE_UNKNOWN;
+    if (!is_absolute(local))
+        return HOST_STATE_RELATIVE;
     const int w = std::snprintf(buf, static_cast<size_t>(n), "%s\\vexa\\%s", local, name);
     return w >= 0 && w < n ? HOST_STATE_FOUND : HOST_STATE_TOO_LONG;
 }
 
 const char* host_state_hint() { return "LOCALAPPDATA"; }
+
+const char* host_state_value() { return std::getenv("LOCALAPPDATA"); }

@@ -577,7 +577,7 @@ std::vector<refusal> refusals()
         {"vexa_wrong_length", "vexa2png", std::string(300, 'x'), {}, 2,
          "IN is 300 bytes; a vexa file is 576, 256 or 384 bytes (a longer one is read as its first 576)\r\n"},
         {"vexa_missing_input", "vexa2png", std::string(), {}, 2, "cannot open IN\r\n"},
-        {"unwritable_output", "vexa2png", std::string(576, 'x'), {}, 2, "write error OUT\r\n"},
+        {"unwritable_output", "vexa2png", std::string(576, 'x'), {}, 2, "cannot open OUT\r\n"},
         {"vexa_usage_too_few", "vexa2png", std::string(576, 'x'), {}, 1, VEXA_USAGE},
         {"vexa_unknown_option", "vexa2png", std::string(576, 'x'), {"-quantise"}, 1,
          "vexa2png: unknown option quantise\r\n" + VEXA_USAGE},

@@ -3,6 +3,8 @@
 // libpng leaves out (VEXA_HAVE_SDL2 and VEXA_HAVE_PNG say which are built).
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <sys/stat.h>
 
 #include "screen_fixture.h"
@@ -58,8 +60,12 @@ TEST_P(wrong_screen, IsRefusedWithStatus2AndLeftAsItWas)
     run_result r = run_program(vexascreen_path(), argv, {{"VEXA_SCREEN", path}, {"DISPLAY", ""}});
 
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.err.find("screen " + path), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
+    // A folder cannot even be opened for writing (clear); read-only, it is
+    // opened and refused as no screen file.
+    const std::string why = c.screen.bytes < 0 && c.args[0] == "clear"
+                                ? "cannot open screen " + path + ": Is a directory\r\n"
+                                : "screen " + path + " is not a 65536-byte screen file; left unchanged\r\n";
+    EXPECT_EQ(r.err, why);
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(file_exists(dir.file("out.png")));
     if (c.screen.bytes >= 0) {
@@ -138,6 +144,63 @@ TEST(vexascreen_show, WithoutADisplayFailsWithStatus2)
         window_env({{"VEXA_SCREEN", screen.path()}, {"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ":4093"}}));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("cannot open a window"), std::string::npos) << r.err;
+}
+
+// No display at all, or one of SDL's stand-ins that show nothing: the
+// reason, status 2, within a second; never a window that nobody sees.
+TEST(vexascreen_show, WithNoDisplayEndsAtOnce)
+{
+    test_screen screen;
+    for (const char* driver : {"", "offscreen", "dummy"}) {
+        SCOPED_TRACE(driver);
+        std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"};
+        if (*driver == '\0')
+            argv.insert(argv.end(), {"-u", "SDL_VIDEODRIVER"});
+        else
+            argv.push_back(std::string("SDL_VIDEODRIVER=") + driver);
+        argv.insert(argv.end(), {"timeout", "5", vexascreen_path(), "show"});
+        const auto start = std::chrono::steady_clock::now();
+        run_result r = run_program("/usr/bin/env", argv, window_env({{"VEXA_SCREEN", screen.path()}}));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_LT(seconds, 1.0);
+        const std::string why = *driver == '\0' ? std::string("cannot open a window: no display\r\n")
+                                                 : "cannot open a window: SDL_VIDEODRIVER=" + std::string(driver) +
+                                                       " shows nothing\r\n";
+        // (The system's display libraries may say more before it.)
+        ASSERT_GE(r.err.size(), why.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - why.size()), why) << r.err;
+    }
+}
+
+// An option is known by its whole name: one with extra letters is unknown,
+// however it begins.
+TEST(vexascreen_options, ANameWithExtraLettersIsUnknown)
+{
+    test_screen screen;
+    struct option_case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const option_case cases[] = {
+        {{"png", screen.file("out.png"), "-tallx"}, "png: unknown option tallx"},
+        {{"png", screen.file("out.png"), "-scalex:2"}, "png: unknown option scalex:2"},
+        {{"term", "-widthx:8"}, "term: unknown option widthx:8"},
+        {{"term", "-tal"}, "term: unknown option tal"},
+        {{"show", "-zoomx:2"}, "show: unknown option zoomx:2"},
+        {{"clear", "1", "-r"}, "clear: unknown option r"},
+    };
+    for (const option_case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> argv = {"vexascreen"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        run_result r = run_program(vexascreen_path(), argv, {{"VEXA_SCREEN", screen.path()}, {"DISPLAY", ""}});
+        EXPECT_EQ(r.status, 1);
+        ASSERT_GT(r.err.size(), c.message.size());
+        EXPECT_EQ(r.err.substr(0, c.message.size() + 2), c.message + "\r\n");
+        EXPECT_NE(r.err.find("usage:"), std::string::npos);
+        EXPECT_FALSE(file_exists(screen.file("out.png")));
+    }
 }
 
 TEST(vexascreen_show, BadZoomGivesUsage)

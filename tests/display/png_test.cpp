@@ -152,18 +152,17 @@ TEST(png_file, AFailedWriteLeavesNothingBehind)
     std::filesystem::create_directory(screen.file("taken"));
     write_file(screen.file("taken/keep"), "kept");
 
-    // A folder in the way: the picture is written beside it, then cannot be
-    // renamed over it.
+    // A folder in the way cannot be opened for writing.
     run_result r = screen.run({"png", screen.file("taken")});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("cannot write " + screen.file("taken")), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "cannot open " + screen.file("taken") + "\r\n");
     EXPECT_EQ(read_file(screen.file("taken/keep")), "kept");
     EXPECT_EQ(files_in(screen.dir().path()), (std::vector<std::string>{"screen", "taken"}));
 
     // A folder that does not exist.
     r = screen.run({"png", screen.file("none/out.png")});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("cannot write " + screen.file("none/out.png")), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "cannot open " + screen.file("none/out.png") + "\r\n");
     EXPECT_EQ(files_in(screen.dir().path()), (std::vector<std::string>{"screen", "taken"}));
 }
 
@@ -174,7 +173,7 @@ TEST(png_file, AMissingScreenIsReportedAndNotMade)
     run_result r = run_program(vexascreen_path(), {"vexascreen", "png", screen.file("out.png")},
                                {{"VEXA_SCREEN", missing}});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("cannot open screen " + missing), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "cannot open screen " + missing + ": No such file or directory\r\n");
     EXPECT_FALSE(file_exists(missing));
     EXPECT_FALSE(file_exists(screen.file("out.png")));
 }

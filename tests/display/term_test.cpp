@@ -189,7 +189,7 @@ TEST(term_output, AFailedWriteGivesStatus2)
     const std::string command = "exec '" + vexascreen_path() + "' term > /dev/full";
     run_result r = run_program("/bin/sh", {"sh", "-c", command}, screen.env());
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("write error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "write error standard output\r\n");
 }
 
 TEST(term_options, BadOnesGiveUsage)

@@ -375,6 +375,7 @@ TEST(nibble_expand, each_dot_becomes_a_level_3_pixel_leftmost_in_the_low_bits)
 struct key_answer {
     uint16_t ax;
     bool zero;
+    bool carry = false;   // a waiting function that could read no key
 };
 key_answer key_reply;
 std::vector<uint16_t> key_calls;   // AX as it arrived
@@ -388,6 +389,10 @@ void fake_keyboard(plat_regs* r)
         r->flags |= PLAT_FLAG_ZERO;
     else
         r->flags &= static_cast<uint16_t>(~PLAT_FLAG_ZERO);
+    if (key_reply.carry)
+        r->flags |= PLAT_FLAG_CARRY;
+    else
+        r->flags &= static_cast<uint16_t>(~PLAT_FLAG_CARRY);
 }
 
 int16_t fake_getch()
@@ -425,8 +430,12 @@ TEST(getkey, follows_the_zero_flag_and_the_character_byte)
         {0x10, {0x48E0, true}, 0x48E0, 0, 0x1010},
         {0x10, {0x4800, false}, 0x4800, 0, 0x1010},
         {0x0100, {0x2E03, false}, 0x03, 0, 0x0000},
-        {0x00, {0x0000, true}, -1, 0, 0x0000},
-        {0x10, {0x0000, false}, -1, 0, 0x1010},
+        // Key word 0000h is a key like any other; only the carry flag says
+        // that no key could be read.
+        {0x00, {0x0000, true}, 0, 0, 0x0000},
+        {0x10, {0x0000, false}, 0, 0, 0x1010},
+        {0x00, {0x0000, true, true}, -1, 0, 0x0000},
+        {0x10, {0x1E61, false, true}, -1, 0, 0x1010},
     };
     plat_set_int16(fake_keyboard);
     plat_set_console_getch(fake_getch);

@@ -110,7 +110,7 @@ TEST(vexascreen_text, draws_onto_the_host_screen_file)
     write_file(screen_path, std::string(GR_WINDOW_BYTES, '\x55'));
     r = run_program(program_path("vexascreen"), {"vexascreen", "text", "0", "0", "\xff"}, env);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("not UTF-8"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "text is not UTF-8 at byte 1\r\n");
     EXPECT_EQ(read_file(screen_path), std::string(GR_WINDOW_BYTES, '\x55'));
 }
 

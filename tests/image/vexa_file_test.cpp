@@ -125,21 +125,24 @@ TEST(VexaSave, FailuresAreReported)
         EXPECT_EQ(err.text(), "write error /dev/full\r\n");
     }
     {
-        // Only a failed read leaves a negative size; nothing is written for it.
+        // Only a failed read leaves a negative size; nothing is written for
+        // it, and neither a missing nor an existing file is touched.
         img->size = -1;
         std::string out = dir.file("neg.vxa");
         stream_capture err(PLAT_STDERR);
         EXPECT_EQ(vexa_save(img.img, out.c_str()), 0);
         EXPECT_EQ(err.text(), "write error " + out + "\r\n");
-        EXPECT_EQ(read_file(out), "");
+        EXPECT_FALSE(file_exists(out));
     }
     {
-        // A size beyond the record never writes past its pixel bytes.
+        // A size beyond the record is a short write: the old file stays whole.
         img->size = 1000;
         std::string out = dir.file("big.vxa");
+        write_file(out, "old bytes");
         stream_capture err(PLAT_STDERR);
         EXPECT_EQ(vexa_save(img.img, out.c_str()), 0);
-        EXPECT_EQ(read_file(out).size(), 576u);
+        EXPECT_EQ(err.text(), "write error " + out + "\r\n");
+        EXPECT_EQ(read_file(out), "old bytes");
     }
 }
 

@@ -244,8 +244,7 @@ TEST_F(Vexashow, AScreenThatIsNoScreenFileIsRefusedAndLeftAsItWas)
         const run_result r = show({"face.vxa", "0", "0"});
         EXPECT_EQ(r.status, 2) << size;
         EXPECT_EQ(r.out, "") << size;
-        EXPECT_NE(r.err.find(screen), std::string::npos) << size << ": " << r.err;
-        EXPECT_EQ(r.err.substr(r.err.size() < 2 ? 0 : r.err.size() - 2), "\r\n") << r.err;
+        EXPECT_EQ(r.err, "screen " + screen + " is not a 65536-byte screen file; left unchanged\r\n") << size;
         EXPECT_TRUE(read_file(screen) == before) << size << " bytes: the file changed";
     }
 
@@ -253,7 +252,7 @@ TEST_F(Vexashow, AScreenThatIsNoScreenFileIsRefusedAndLeftAsItWas)
     ASSERT_EQ(mkdir(screen.c_str(), 0700), 0);
     const run_result r = show({"face.vxa", "0", "0"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find(screen), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "cannot open screen " + screen + ": Is a directory\r\n");
     EXPECT_TRUE(std::filesystem::is_empty(screen));
 }
 

@@ -1,0 +1,440 @@
+// Files replaced whole: txt2vexa and vexascreen png writing over old files
+// of every kind, killed at each step of the replacement, with each file call
+// failing in turn (tests/support/fault_shim.cpp), and on a full disk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <ostream>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "support/run.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using env_map = std::map<std::string, std::string>;
+
+// The names in a folder, hidden ones included, sorted.
+std::vector<std::string> names_in(const std::string& dir)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        return names;
+    while (dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..")
+            names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// A program that writes one file: its name, how it is run on a target, and
+// the bytes that it writes there.
+struct writer {
+    const char* name;
+    bool png;
+};
+
+void PrintTo(const writer& w, std::ostream* os) { *os << w.name; }
+
+class Replace : public ::testing::TestWithParam<writer> {
+protected:
+    void SetUp() override
+    {
+        mkdir(dir.file("in").c_str(), 0755);
+        mkdir(dir.file("out").c_str(), 0755);
+        std::string picture;
+        for (int row = 0; row < 48; ++row)
+            picture += std::string(12, '%') + std::string(12, '.') + std::string(12, '/') + std::string(12, ' ') + "\n";
+        write_file(dir.file("in/face.txt"), picture);
+        if (GetParam().png) {
+            write_file(dir.file("in/screen"), std::string(65536, '\x1b'));
+        }
+        // What a plain run writes.
+        run_result r = run(dir.file("in/new"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        fresh = read_file(dir.file("in/new"));
+        ASSERT_FALSE(fresh.empty());
+        unlink(dir.file("in/new").c_str());
+    }
+
+    run_result run(const std::string& target, env_map env = {}) const
+    {
+        if (GetParam().png) {
+            env["VEXA_SCREEN"] = dir.file("in/screen");
+            return run_program(program_path("vexascreen"), {"vexascreen", "png", target}, env);
+        }
+        return run_program(program_path("txt2vexa"), {"txt2vexa", dir.file("in/face.txt"), target}, env);
+    }
+
+    // The same with the fault seam loaded.
+    run_result run_faulty(const std::string& target, env_map env) const
+    {
+        env["LD_PRELOAD"] = VEXA_FAULT_SHIM;
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+        return run(target, env);
+    }
+
+    // The steps of a plain run over target, with the seam counting.
+    std::vector<std::string> steps(const std::string& target, env_map env = {})
+    {
+        const std::string log = dir.file("in/steps");
+        unlink(log.c_str());
+        env["VEXA_FAULT_LOG"] = log;
+        run_result r = run_faulty(target, env);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return lines_of(read_file(log));
+    }
+
+    // The seam's settings for a file system with or without O_TMPFILE.
+    static env_map file_system(bool have_tmpfile)
+    {
+        return have_tmpfile ? env_map{} : env_map{{"VEXA_FAULT_NO_TMPFILE", "1"}};
+    }
+
+    // The steps of a run that replaces the old file at target.
+    std::vector<std::string> plan_over_old(const std::string& target, const env_map& env)
+    {
+        write_file(target, old);
+        return steps(target, env);
+    }
+
+    temp_dir dir;
+    std::string fresh;
+    const std::string old = std::string(5000, 'o');
+};
+
+// Killed at every step, by SIGKILL (nothing can clean up after it) and by
+// SIGINT, SIGTERM and SIGHUP: the target is the old file whole or the new
+// one, and no hidden file stays, but for SIGKILL between the link of the
+// finished file and its rename (it then holds the new file whole).
+TEST_P(Replace, AKillAtAnyStepLeavesOldOrNewWhole)
+{
+    const std::string target = dir.file("out/target");
+    for (bool have_tmpfile : {true, false}) {
+        const env_map base = file_system(have_tmpfile);
+        const std::vector<std::string> plan = plan_over_old(target, base);
+        ASSERT_GT(plan.size(), 2u);
+        for (const char* how : {"KILL", "INT", "TERM", "HUP"}) {
+            for (std::size_t k = 1; k <= plan.size(); ++k) {
+                SCOPED_TRACE(std::string(how) + " at step " + std::to_string(k) + " (" + plan[k - 1] + ")" +
+                             (have_tmpfile ? "" : " without O_TMPFILE"));
+                write_file(target, old);
+                env_map env = base;
+                if (std::string(how) == "KILL") {
+                    env["VEXA_FAULT_KILL_AT"] = std::to_string(k);
+                } else {
+                    env["VEXA_FAULT_SIGNAL_AT"] = std::to_string(k);
+                    env["VEXA_FAULT_SIGNAL"] =
+                        std::to_string(std::string(how) == "INT" ? SIGINT : std::string(how) == "TERM" ? SIGTERM : SIGHUP);
+                }
+                run_result r = run_faulty(target, env);
+                EXPECT_EQ(r.status, -1) << r.err;
+                const std::string now = read_file(target);
+                EXPECT_TRUE(now == old || now == fresh) << now.size() << " bytes";
+                std::vector<std::string> left = names_in(dir.file("out"));
+                left.erase(std::remove(left.begin(), left.end(), "target"), left.end());
+                const bool linked = std::find(plan.begin(), plan.begin() + static_cast<long>(k) - 1, "linkat") !=
+                                    plan.begin() + static_cast<long>(k) - 1;
+                const bool may_leave = std::string(how) == "KILL" && (linked || !have_tmpfile);
+                if (may_leave && left.size() == 1) {
+                    EXPECT_EQ(left[0].substr(0, 3), ".vx");
+                    const std::string tmp = read_file(dir.file("out/" + left[0]));
+                    EXPECT_TRUE(tmp.size() <= fresh.size() && fresh.compare(0, tmp.size(), tmp) == 0);
+                    if (have_tmpfile) {
+                        EXPECT_EQ(tmp, fresh);
+                    }
+                    unlink(dir.file("out/" + left[0]).c_str());
+                } else {
+                    EXPECT_EQ(left, std::vector<std::string>{});
+                }
+            }
+        }
+    }
+}
+
+// Each file call of a run fails in turn: either the run still succeeds (a
+// call whose failure does no harm, such as closing the input), or it fails
+// with the exact message and status 2; the old file stays whole and nothing
+// is left beside it.  The writes and the renaming must fail the run.
+TEST_P(Replace, EachFailedCallLeavesTheOldFileWhole)
+{
+    const std::string target = dir.file("out/target");
+    for (bool have_tmpfile : {true, false}) {
+        const env_map base = file_system(have_tmpfile);
+        const std::vector<std::string> plan = plan_over_old(target, base);
+        std::map<std::string, int> seen;
+        for (const std::string& call : plan) {
+            const int nth = ++seen[call];
+            for (int err : {EIO, ENOSPC}) {
+                SCOPED_TRACE(call + " #" + std::to_string(nth) + " errno " + std::to_string(err) +
+                             (have_tmpfile ? "" : " without O_TMPFILE"));
+                write_file(target, old);
+                env_map env = base;
+                env["VEXA_FAULT_CALL"] = call;
+                env["VEXA_FAULT_AT"] = std::to_string(nth);
+                env["VEXA_FAULT_ERRNO"] = std::to_string(err);
+                run_result r = run_faulty(target, env);
+                if (call == "write" || call == "rename" || call == "linkat") {
+                    EXPECT_EQ(r.status, 2);
+                }
+                if (r.status == 0) {
+                    EXPECT_EQ(read_file(target), fresh);
+                } else {
+                    EXPECT_EQ(r.status, 2);
+                    EXPECT_TRUE(r.err == "write error " + target + "\r\n" || r.err == "cannot open " + target + "\r\n")
+                        << r.err;
+                    EXPECT_EQ(read_file(target), old);
+                }
+                EXPECT_EQ(names_in(dir.file("out")), std::vector<std::string>{"target"});
+            }
+        }
+    }
+}
+
+// What the target is decides how it is written: its mode (and owner) stay,
+// links are followed and kept, and a 255-byte name works.
+TEST_P(Replace, KeepsWhatTheOldFileWas)
+{
+    // A private file stays private; an executable stays executable.
+    for (mode_t mode : {0600, 0751, 0644}) {
+        const std::string target = dir.file("out/moded");
+        write_file(target, old);
+        chmod(target.c_str(), mode);
+        run_result r = run(target);
+        EXPECT_EQ(r.status, 0) << r.err;
+        struct stat st;
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(read_file(target), fresh);
+    }
+    // Another user's file stays theirs, where the program may say so (root).
+    if (getuid() == 0) {
+        const std::string target = dir.file("out/owned");
+        write_file(target, old);
+        ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+        run_result r = run(target);
+        EXPECT_EQ(r.status, 0) << r.err;
+        struct stat st;
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+        EXPECT_EQ(read_file(target), fresh);
+        unlink(target.c_str());
+    }
+    unlink(dir.file("out/moded").c_str());
+
+    // A symbolic link (relative, into another folder) stays a link, and the
+    // file it leads to is replaced.
+    mkdir(dir.file("out/sub").c_str(), 0755);
+    write_file(dir.file("out/sub/real"), old);
+    ASSERT_EQ(symlink("sub/real", dir.file("out/link").c_str()), 0);
+    run_result r = run(dir.file("out/link"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("out/link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(dir.file("out/sub/real")), fresh);
+    EXPECT_EQ(names_in(dir.file("out")), (std::vector<std::string>{"link", "sub"}));
+    EXPECT_EQ(names_in(dir.file("out/sub")), (std::vector<std::string>{"real"}));
+
+    // A dangling link makes the file it names.
+    ASSERT_EQ(symlink("sub/later", dir.file("out/dangling").c_str()), 0);
+    r = run(dir.file("out/dangling"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir.file("out/sub/later")), fresh);
+
+    // Two hard links stay one file, cut to the new length.
+    write_file(dir.file("out/a"), old);
+    ASSERT_EQ(link(dir.file("out/a").c_str(), dir.file("out/b").c_str()), 0);
+    r = run(dir.file("out/a"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir.file("out/b")), fresh);
+    struct stat a, b;
+    ASSERT_EQ(stat(dir.file("out/a").c_str(), &a), 0);
+    ASSERT_EQ(stat(dir.file("out/b").c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(a.st_nlink, 2u);
+
+    // The longest name a folder takes: the hidden name is short.
+    const std::string longest = dir.file("out/" + std::string(255, 'n'));
+    write_file(longest, old);
+    r = run(longest);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(longest), fresh);
+    r = run(longest + "x");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cannot open " + longest + "x\r\n");
+    // No name at all.
+    r = run("");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cannot open \r\n");
+}
+
+// A file that cannot be opened for writing is refused as it stands, even
+// where its folder would take a new file; the program runs as an ordinary
+// user so that permissions count.
+TEST_P(Replace, ARefusedTargetIsLeftAlone)
+{
+    chmod(dir.path().c_str(), 0755);
+    chmod(dir.file("in").c_str(), 0777);
+    chmod(dir.file("out").c_str(), 0777);
+    chmod(dir.file("in/face.txt").c_str(), 0644);
+    if (GetParam().png)
+        chmod(dir.file("in/screen").c_str(), 0644);
+    const std::string target = dir.file("out/readonly");
+    write_file(target, old);
+    chmod(target.c_str(), 0444);
+    std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (GetParam().png)
+        argv.insert(argv.end(), {program_path("vexascreen"), "png", target});
+    else
+        argv.insert(argv.end(), {program_path("txt2vexa"), dir.file("in/face.txt"), target});
+    run_result r = run_program("/usr/bin/setpriv", argv, {{"VEXA_SCREEN", dir.file("in/screen")}});
+    if (getuid() != 0 && r.status != 2)
+        GTEST_SKIP() << "cannot run as another user: " << r.err;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cannot open " + target + "\r\n");
+    EXPECT_EQ(read_file(target), old);
+    EXPECT_EQ(names_in(dir.file("out")), std::vector<std::string>{"readonly"});
+}
+
+// A pipe, standard output and a device are written as they are, write-only:
+// never emptied first, never replaced by a file.
+TEST_P(Replace, StreamsAndDevicesAreWrittenDirectly)
+{
+    // The devices are nodes of the test's own where it may make them (as
+    // root), so that a program that wrongly replaced them would harm no one
+    // else's; /dev/stdout is a link of its own to the same place.
+    std::string null_dev = "/dev/null";
+    std::string full_dev = "/dev/full";
+    if (getuid() == 0 && mknod(dir.file("out/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+        mknod(dir.file("out/full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+        null_dev = dir.file("out/null");
+        full_dev = dir.file("out/full");
+    }
+    const std::string stdout_link = dir.file("out/stdout");
+    ASSERT_EQ(symlink("/proc/self/fd/1", stdout_link.c_str()), 0);
+    run_result r = run(stdout_link);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, fresh);
+    struct stat st;
+    ASSERT_EQ(lstat(stdout_link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // A descriptor's own name is written where it is, too.
+    r = run("/proc/self/fd/1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, fresh);
+
+    r = run(null_dev);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(stat(null_dev.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    // A full device takes nothing: a write error, reported.
+    r = run(full_dev);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "write error " + full_dev + "\r\n");
+    ASSERT_EQ(stat(full_dev.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    for (const char* made : {"null", "full", "stdout"})
+        unlink(dir.file(std::string("out/") + made).c_str());
+
+    // A FIFO that nobody reads: refused at once, not waited on, and no
+    // data thrown away with success reported.
+    const std::string fifo = dir.file("out/fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::vector<std::string> argv =
+        GetParam().png ? std::vector<std::string>{"timeout", "5", program_path("vexascreen"), "png", fifo}
+                       : std::vector<std::string>{"timeout", "5", program_path("txt2vexa"), dir.file("in/face.txt"), fifo};
+    r = run_program("/usr/bin/timeout", argv, {{"VEXA_SCREEN", dir.file("in/screen")}});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cannot open " + fifo + "\r\n");
+
+    // One with a reader gets the bytes.
+    // The reader is there before the writer: opened without waiting, it
+    // waits in poll for the first bytes, then reads to the end.
+    std::string got;
+    const int rfd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(rfd, 0);
+    std::thread reader([&] {
+        pollfd p{rfd, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0)
+            return;
+        fcntl(rfd, F_SETFL, fcntl(rfd, F_GETFL) & ~O_NONBLOCK);
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(rfd, buf, sizeof buf)) > 0)
+            got.append(buf, static_cast<size_t>(n));
+    });
+    r = run(fifo);
+    reader.join();
+    close(rfd);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(got, fresh);
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(names_in(dir.file("out")), std::vector<std::string>{"fifo"});
+}
+
+// A full disk: a small file system of its own where one can be mounted,
+// else the seam's ENOSPC on the write (EachFailedCall...).
+TEST_P(Replace, AFullDiskLeavesTheOldFileWhole)
+{
+    const std::string mnt = dir.file("small");
+    mkdir(mnt.c_str(), 0755);
+    if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    const std::string target = mnt + "/target";
+    write_file(target, old);
+    // Fill what is left.
+    const int fd = open((mnt + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(512, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    while (write(fd, block.data(), 1) > 0) {
+    }
+    close(fd);
+    run_result r = run(target);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "write error " + target + "\r\n");
+    EXPECT_EQ(read_file(target), old);
+    EXPECT_EQ(names_in(mnt), (std::vector<std::string>{"filler", "target"}));
+    umount(mnt.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(writers, Replace, ::testing::Values(writer{"txt2vexa", false}, writer{"png", true}),
+                         [](const ::testing::TestParamInfo<writer>& p) { return std::string(p.param.name); });
+
+}  // namespace
