@@ -9,21 +9,20 @@
 namespace {
 constexpr int32_t LINE_BYTES = 128;
 
-// The level of every byte value, as vexa_char_level gives it, so that a line
-// packs by lookups alone.
-constexpr std::array<uint8_t, 256> LEVEL_OF = [] {
-    std::array<uint8_t, 256> t{};
-    for (int level = 0; level < 4; ++level)
-        t[static_cast<uint8_t>(vexa_level_chars[level])] = static_cast<uint8_t>(level);
-    return t;
-}();
-
-// The two levels of every pair of bytes, first byte in the low bits, the
-// pair read as first | second << 8: a group of four packs by two lookups.
+// The two levels of every pair of bytes, as vexa_char_level gives them, the
+// first byte's in the low bits, the pair read as first | second << 8: a
+// group of four characters packs by two lookups.
+// Only pairs with a level character in them are not 0, so only those are
+// filled in (which keeps the work at compile time small).
 constexpr std::array<uint8_t, 65536> PAIR_LEVELS = [] {
     std::array<uint8_t, 65536> t{};
-    for (int i = 0; i < 65536; ++i)
-        t[i] = static_cast<uint8_t>(LEVEL_OF[i & 0xFF] | LEVEL_OF[i >> 8] << 2);
+    for (int level = 1; level < 4; ++level) {
+        const auto c = static_cast<uint8_t>(vexa_level_chars[level]);
+        for (int other = 0; other < 256; ++other) {
+            t[static_cast<size_t>(c | other << 8)] |= static_cast<uint8_t>(level);
+            t[static_cast<size_t>(other | c << 8)] |= static_cast<uint8_t>(level << 2);
+        }
+    }
     return t;
 }();
 

@@ -11,12 +11,16 @@ constexpr int32_t CHUNK = 128 * 1024;
 constexpr char CTRL_Z = 0x1A;
 }  // namespace
 
+// The buffer comes first and the record starts on a page, so that every read
+// fills whole pages (the kernel copies into those fastest).
+constexpr size_t PAGE = 4096;
+
 struct plat_text_in {
+    char buf[CHUNK];
     int fd;
     bool ended;     // end of file, a read error or a Ctrl-Z
     int32_t pos;    // next unread byte of buf
     int32_t len;    // bytes in buf
-    char buf[CHUNK];
 };
 
 plat_text_in* plat_text_open(const char* name)
@@ -24,7 +28,8 @@ plat_text_in* plat_text_open(const char* name)
     int fd = host_open_read(name);
     if (fd < 0)
         return nullptr;
-    auto* in = static_cast<plat_text_in*>(std::malloc(sizeof(plat_text_in)));
+    constexpr size_t bytes = (sizeof(plat_text_in) + PAGE - 1) / PAGE * PAGE;
+    auto* in = static_cast<plat_text_in*>(std::aligned_alloc(PAGE, bytes));
     if (in == nullptr) {
         host_close(fd);
         return nullptr;

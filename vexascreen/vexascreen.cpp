@@ -34,8 +34,11 @@ constexpr const char* USAGE =
 
 }  // namespace
 
+char** vs_argv = nullptr;
+
 int main(int argc, char** argv)
 {
+    vs_argv = argv;
     arg_set* args = args_parse(tool_argc(argc), argv);
     if (args == nullptr)
         return tool_out_of_memory();

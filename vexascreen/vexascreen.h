@@ -52,6 +52,10 @@ bool vs_flag_option(arg_set* args, const char* name, bool* on);
 // Parses a whole decimal number from min to max, nothing else.
 bool vs_parse_number(const char* text, int min, int max, int* value);
 
+// The command line as main received it, for a mode that hands the whole run
+// on to another program (show, where it is built on its own).
+extern char** vs_argv;
+
 // The modes.  Each takes the argument set whose first parameter named it, and
 // returns the exit status (TOOL_USAGE after saying what is wrong).
 int vs_show(arg_set* args);

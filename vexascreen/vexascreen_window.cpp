@@ -1,7 +1,8 @@
 // show [-zoom:N]: a live window of the visible area.  The screen is mapped
-// read-only and compared with what the window shows every 10 ms; a change is
-// drawn at once.  (Writes through a mapping raise no file events, so the
-// mapping itself is watched.)  The window closes on Escape, q or its close
+// read-only and compared with what the window shows every 10 ms (every 40 ms
+// once it has been still for two seconds); a change is drawn at once.
+// (Writes through a mapping raise no file events, so the mapping itself is
+// watched.)  The window closes on Escape, q or its close
 // button.
 #include <cerrno>
 #include <cstring>
@@ -19,6 +20,8 @@ namespace {
 constexpr int DEFAULT_ZOOM = 2;
 constexpr int MAX_ZOOM = 4;
 constexpr Uint32 POLL_MS = 10;      // how often the screen is compared
+constexpr Uint32 IDLE_POLL_MS = 40;     // the same once it has not changed
+constexpr Uint32 IDLE_AFTER_MS = 2000;  // for this long: an idle window costs little
 constexpr Uint32 RECHECK_MS = 500;  // how often the screen's name is looked up again
 
 // The screen on show: the mapping of the file that the screen's name leads to.
@@ -170,6 +173,7 @@ int run_window(watched_screen& screen, int zoom)
     std::memset(&now, 0, sizeof now);  // level 0 while there is no screen
     bool redraw = true;
     Uint32 next_recheck = SDL_GetTicks() + RECHECK_MS;
+    Uint32 last_change = SDL_GetTicks();
     for (;;) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
@@ -190,8 +194,9 @@ int run_window(watched_screen& screen, int zoom)
                 return TOOL_FAILED;
             }
             redraw = false;
+            last_change = SDL_GetTicks();
         }
-        SDL_Delay(POLL_MS);
+        SDL_Delay(SDL_TICKS_PASSED(SDL_GetTicks(), last_change + IDLE_AFTER_MS) ? IDLE_POLL_MS : POLL_MS);
     }
 }
 

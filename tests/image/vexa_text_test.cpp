@@ -92,6 +92,30 @@ TEST(VexaLoadText, LongRunsOfLineEndsPackNothing)
     }
 }
 
+// Every byte value packs with the level vexa_char_level gives it, in each
+// of the four places of a group.
+TEST(VexaLoadText, EveryByteValuePacksAsItsLevel)
+{
+    temp_dir dir;
+    for (int place = 0; place < 4; ++place) {
+        std::string text;
+        std::string want;
+        for (int v = 0; v < 256; ++v) {
+            if (v == '\n' || v == '\r' || v == 0x1A)
+                continue;
+            std::string group = "%%%%";
+            group[static_cast<size_t>(place)] = static_cast<char>(v);
+            text += group + "\n";
+            want += static_cast<char>((0xFF & ~(3 << (2 * place))) | vexa_char_level(static_cast<char>(v)) << (2 * place));
+        }
+        std::string path = dir.file("pic.txt");
+        write_file(path, text);
+        image_holder img;
+        vexa_load_text(img.img, path.c_str());
+        EXPECT_EQ(pixel_bytes(img.img), want) << "place " << place;
+    }
+}
+
 TEST(VexaLoadText, ByteCountSelectsTheDimensions)
 {
     struct {
