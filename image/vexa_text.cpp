@@ -9,22 +9,70 @@
 namespace {
 constexpr int32_t LINE_BYTES = 128;
 
-// The two levels of every pair of bytes, as vexa_char_level gives them, the
-// first byte's in the low bits, the pair read as first | second << 8: a
-// group of four characters packs by two lookups.
-// Only pairs with a level character in them are not 0, so only those are
-// filled in (which keeps the work at compile time small).
-constexpr std::array<uint8_t, 65536> PAIR_LEVELS = [] {
-    std::array<uint8_t, 65536> t{};
-    for (int level = 1; level < 4; ++level) {
-        const auto c = static_cast<uint8_t>(vexa_level_chars[level]);
-        for (int other = 0; other < 256; ++other) {
-            t[static_cast<size_t>(c | other << 8)] |= static_cast<uint8_t>(level);
-            t[static_cast<size_t>(other | c << 8)] |= static_cast<uint8_t>(level << 2);
-        }
-    }
+// The level of every byte value, as vexa_char_level gives it.  (A table of
+// byte pairs would save two lookups a group, but its 64 KiB would show in
+// every run's memory.)
+constexpr std::array<uint8_t, 256> LEVEL_OF = [] {
+    std::array<uint8_t, 256> t{};
+    for (int level = 0; level < 4; ++level)
+        t[static_cast<uint8_t>(vexa_level_chars[level])] = static_cast<uint8_t>(level);
     return t;
 }();
+
+// The same with a mark above the level bits on the two bytes that end or
+// change a line (LF, CR), for packing straight from the reader's buffer: the
+// marks of a group of four stay clear of its eight level bits.
+constexpr uint16_t STOP = 0x100;
+constexpr std::array<uint16_t, 256> LEVEL_OR_STOP = [] {
+    std::array<uint16_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[static_cast<size_t>(c)] = LEVEL_OF[static_cast<size_t>(c)];
+    t['\n'] = STOP;
+    t['\r'] = STOP;
+    return t;
+}();
+
+// Packs the line at the start of the n bytes at text, when it is a plain
+// one: a line end (LF or CR LF) within its first 124 characters and no other
+// carriage return.  Returns the bytes it took (the newline included), or 0, having
+// packed nothing that counts, for any other line, which the line reader
+// then takes.  The groups are those of the line reader's buffer: the newline
+// and what follows it read as level 0.
+int32_t pack_plain_line(const char* text, int32_t n, uint8_t* out, int32_t* size)
+{
+    const auto* g = reinterpret_cast<const uint8_t*>(text);
+    int32_t at = *size;
+    const int32_t groups_end = n - 3 < 121 ? n - 3 : 121;  // groups start below 124, whole in the n bytes
+    for (int32_t p = 0; p < groups_end; p += 4, g += 4) {
+        const uint32_t v = static_cast<uint32_t>(LEVEL_OR_STOP[g[0]] | LEVEL_OR_STOP[g[1]] << 2 |
+                                                 LEVEL_OR_STOP[g[2]] << 4 | LEVEL_OR_STOP[g[3]] << 6);
+        if (v <= 0xFF) {
+            out[at++] = static_cast<uint8_t>(v);
+            if (at == VEXA_MAX_BYTES) {
+                *size = at;
+                return p + 4;
+            }
+            continue;
+        }
+        int32_t j = 0;
+        while (LEVEL_OR_STOP[g[j]] != STOP)  // one of the four is a stop
+            ++j;
+        // The line ends at an LF, or a CR LF (the CR dropped); any other CR
+        // is for the line reader.
+        int32_t end = p + j + 1;
+        if (g[j] == '\r') {
+            if (end == n || text[end] != '\n')
+                return 0;
+            ++end;
+        }
+        // A group starts while p + 1 < L, L = p + j + 1 with the newline.
+        if (j > 0)
+            out[at++] = static_cast<uint8_t>(v & ((1u << (2 * j)) - 1));
+        *size = at;
+        return end;
+    }
+    return 0;
+}
 
 // The four characters of every pixel byte, lowest bits first.
 constexpr std::array<std::array<char, 4>, 256> CHARS_OF = [] {
@@ -59,6 +107,12 @@ int16_t vexa_load_text(vexa_image* img, const char* name)
     while (size < VEXA_MAX_BYTES) {
         // A line of a newline alone packs nothing.
         plat_text_skip_line_ends(in);
+        int32_t avail = 0;
+        const char* ahead = plat_text_peek(in, &avail);
+        if (const int32_t used = pack_plain_line(ahead, avail, out, &size)) {
+            plat_text_take(in, used);
+            continue;
+        }
         // Every character taken counts, NUL bytes too (level 0 like any
         // other byte that is not a level character).
         const int32_t len = plat_text_gets(in, line, LINE_BYTES);
@@ -72,7 +126,8 @@ int16_t vexa_load_text(vexa_image* img, const char* name)
         const int32_t room = VEXA_MAX_BYTES - size;
         const int32_t take = groups < room ? groups : room;
         auto pack = [](const uint8_t* four) {
-            return static_cast<uint8_t>(PAIR_LEVELS[four[0] | four[1] << 8] | PAIR_LEVELS[four[2] | four[3] << 8] << 4);
+            return static_cast<uint8_t>(LEVEL_OF[four[0]] | LEVEL_OF[four[1]] << 2 | LEVEL_OF[four[2]] << 4 |
+                                        LEVEL_OF[four[3]] << 6);
         };
         int32_t i = 0;
         for (; i + 2 <= take; i += 2, g += 8) {

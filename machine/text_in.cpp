@@ -11,12 +11,12 @@ constexpr int32_t CHUNK = 128 * 1024;
 constexpr char CTRL_Z = 0x1A;
 }  // namespace
 
-// The buffer comes first and the record starts on a page, so that every read
-// fills whole pages (the kernel copies into those fastest).
+// The buffer starts on a page, so that every read fills whole pages (the
+// kernel copies into those fastest); it lies in the same block as the record.
 constexpr size_t PAGE = 4096;
 
 struct plat_text_in {
-    char buf[CHUNK];
+    char* buf;      // CHUNK bytes from a page boundary on, inside the block
     int fd;
     bool ended;     // end of file, a read error or a Ctrl-Z
     int32_t pos;    // next unread byte of buf
@@ -28,12 +28,14 @@ plat_text_in* plat_text_open(const char* name)
     int fd = host_open_read(name);
     if (fd < 0)
         return nullptr;
-    constexpr size_t bytes = (sizeof(plat_text_in) + PAGE - 1) / PAGE * PAGE;
-    auto* in = static_cast<plat_text_in*>(std::aligned_alloc(PAGE, bytes));
-    if (in == nullptr) {
+    void* block = std::malloc(sizeof(plat_text_in) + PAGE + CHUNK);
+    if (block == nullptr) {
         host_close(fd);
         return nullptr;
     }
+    auto* in = static_cast<plat_text_in*>(block);
+    const auto after = reinterpret_cast<uintptr_t>(in + 1);
+    in->buf = reinterpret_cast<char*>((after + PAGE - 1) / PAGE * PAGE);
     in->fd = fd;
     in->ended = false;
     in->pos = 0;
@@ -180,6 +182,18 @@ void plat_text_skip_line_ends(plat_text_in* in)
             return;
     }
 }
+
+const char* plat_text_peek(plat_text_in* in, int32_t* n)
+{
+    if (in->pos == in->len && !refill(in)) {
+        *n = 0;
+        return in->buf;
+    }
+    *n = in->len - in->pos;
+    return in->buf + in->pos;
+}
+
+void plat_text_take(plat_text_in* in, int32_t n) { in->pos += n; }
 
 void plat_text_close(plat_text_in* in)
 {
