@@ -65,10 +65,15 @@ def instructions(cmd, env=None):
     return None, "none"
 
 
-def peak_kib(cmd, env=None):
-    p = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.PIPE, text=True)
-    return int(p.stderr.strip().splitlines()[-1])
+def peak_kib(cmd, env=None, runs=7):
+    """Median peak resident memory of a few runs (one run's figure varies by
+    a page table or two)."""
+    seen = []
+    for _ in range(runs):
+        p = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True)
+        seen.append(int(p.stderr.strip().splitlines()[-1]))
+    return int(statistics.median(seen))
 
 
 def loaded_objects(cmd, env):

@@ -20,11 +20,12 @@ constexpr std::array<uint8_t, 256> LEVEL_OF = [] {
 }();
 
 // The same with a mark above the level bits on the two bytes that end or
-// change a line (LF, CR), for packing straight from the reader's buffer: the
-// marks of a group of four stay clear of its eight level bits.
-constexpr uint16_t STOP = 0x100;
-constexpr std::array<uint16_t, 256> LEVEL_OR_STOP = [] {
-    std::array<uint16_t, 256> t{};
+// change a line (LF, CR), for packing straight from the reader's buffer: a
+// group's marks land at bits 16 and up, clear of its eight level bits and of
+// the next group's (shifted by 8).
+constexpr uint32_t STOP = 1u << 16;
+constexpr std::array<uint32_t, 256> LEVEL_OR_STOP = [] {
+    std::array<uint32_t, 256> t{};
     for (int c = 0; c < 256; ++c)
         t[static_cast<size_t>(c)] = LEVEL_OF[static_cast<size_t>(c)];
     t['\n'] = STOP;
@@ -32,44 +33,62 @@ constexpr std::array<uint16_t, 256> LEVEL_OR_STOP = [] {
     return t;
 }();
 
+inline uint32_t group_of(const uint8_t* g)
+{
+    return LEVEL_OR_STOP[g[0]] | LEVEL_OR_STOP[g[1]] << 2 | LEVEL_OR_STOP[g[2]] << 4 | LEVEL_OR_STOP[g[3]] << 6;
+}
+
 // Packs the line at the start of the n bytes at text, when it is a plain
 // one: a line end (LF or CR LF) within its first 124 characters and no other
-// carriage return.  Returns the bytes it took (the newline included), or 0, having
-// packed nothing that counts, for any other line, which the line reader
-// then takes.  The groups are those of the line reader's buffer: the newline
-// and what follows it read as level 0.
+// carriage return.  Returns the bytes it took (the line end included), or 0,
+// having packed nothing that counts, for any other line, which the line
+// reader then takes.  The groups are those of the line reader's buffer: the
+// newline and what follows it read as level 0.  Once the image is full the
+// rest of the line does not matter.
 int32_t pack_plain_line(const char* text, int32_t n, uint8_t* out, int32_t* size)
 {
     const auto* g = reinterpret_cast<const uint8_t*>(text);
-    int32_t at = *size;
-    const int32_t groups_end = n - 3 < 121 ? n - 3 : 121;  // groups start below 124, whole in the n bytes
-    for (int32_t p = 0; p < groups_end; p += 4, g += 4) {
-        const uint32_t v = static_cast<uint32_t>(LEVEL_OR_STOP[g[0]] | LEVEL_OR_STOP[g[1]] << 2 |
-                                                 LEVEL_OR_STOP[g[2]] << 4 | LEVEL_OR_STOP[g[3]] << 6);
-        if (v <= 0xFF) {
-            out[at++] = static_cast<uint8_t>(v);
-            if (at == VEXA_MAX_BYTES) {
-                *size = at;
-                return p + 4;
-            }
+    const int32_t at = *size;
+    const int32_t room = VEXA_MAX_BYTES - at;
+    int32_t groups = n / 4 < 31 ? n / 4 : 31;  // whole groups, starting below 124
+    if (groups > room)
+        groups = room;
+    int32_t k = 0;
+    for (; k + 2 <= groups; k += 2) {
+        const uint32_t w = group_of(g + 4 * k) | group_of(g + 4 * k + 4) << 8;
+        if (w >> 16 != 0)
+            break;
+        out[at + k] = static_cast<uint8_t>(w);
+        out[at + k + 1] = static_cast<uint8_t>(w >> 8);
+    }
+    for (; k < groups; ++k) {
+        const uint8_t* four = g + 4 * k;
+        const uint32_t v = group_of(four);
+        if (v >> 16 == 0) {
+            out[at + k] = static_cast<uint8_t>(v);
             continue;
         }
         int32_t j = 0;
-        while (LEVEL_OR_STOP[g[j]] != STOP)  // one of the four is a stop
+        while (LEVEL_OR_STOP[four[j]] != STOP)  // one of the four is a stop
             ++j;
         // The line ends at an LF, or a CR LF (the CR dropped); any other CR
         // is for the line reader.
-        int32_t end = p + j + 1;
-        if (g[j] == '\r') {
+        int32_t end = 4 * k + j + 1;
+        if (four[j] == '\r') {
             if (end == n || text[end] != '\n')
                 return 0;
             ++end;
         }
         // A group starts while p + 1 < L, L = p + j + 1 with the newline.
+        int32_t packed = k;
         if (j > 0)
-            out[at++] = static_cast<uint8_t>(v & ((1u << (2 * j)) - 1));
-        *size = at;
+            out[at + packed++] = static_cast<uint8_t>(v & ((1u << (2 * j)) - 1));
+        *size = at + packed;
         return end;
+    }
+    if (groups == room) {
+        *size = at + groups;
+        return 4 * groups;
     }
     return 0;
 }
@@ -107,9 +126,18 @@ int16_t vexa_load_text(vexa_image* img, const char* name)
     while (size < VEXA_MAX_BYTES) {
         // A line of a newline alone packs nothing.
         plat_text_skip_line_ends(in);
+        // Plain lines one after another straight from the buffer, up to a
+        // blank line or one that is not plain.
         int32_t avail = 0;
         const char* ahead = plat_text_peek(in, &avail);
-        if (const int32_t used = pack_plain_line(ahead, avail, out, &size)) {
+        int32_t used = 0;
+        while (size < VEXA_MAX_BYTES) {
+            const int32_t line = pack_plain_line(ahead + used, avail - used, out, &size);
+            used += line;
+            if (line == 0 || used == avail || ahead[used] == '\n' || ahead[used] == '\r')
+                break;
+        }
+        if (used > 0) {
             plat_text_take(in, used);
             continue;
         }
