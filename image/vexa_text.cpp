@@ -20,7 +20,7 @@ constexpr std::array<uint8_t, 256> LEVEL_OF = [] {
 }();
 
 // The same with a mark above the level bits on the two bytes that end or
-// change a line (LF, CR), for packing straight from the reader's buffer: a
+// change a line (LF, CR) or end the input (Ctrl-Z), for packing straight from the reader's buffer: a
 // group's marks land at bits 16 and up, clear of its eight level bits and of
 // the next group's (shifted by 8).
 constexpr uint32_t STOP = 1u << 16;
@@ -30,6 +30,7 @@ constexpr std::array<uint32_t, 256> LEVEL_OR_STOP = [] {
         t[static_cast<size_t>(c)] = LEVEL_OF[static_cast<size_t>(c)];
     t['\n'] = STOP;
     t['\r'] = STOP;
+    t[0x1A] = STOP;  // Ctrl-Z, the end of the input
     return t;
 }();
 
@@ -40,7 +41,7 @@ inline uint32_t group_of(const uint8_t* g)
 
 // Packs the line at the start of the n bytes at text, when it is a plain
 // one: a line end (LF or CR LF) within its first 124 characters and no other
-// carriage return.  Returns the bytes it took (the line end included), or 0,
+// carriage return or Ctrl-Z.  Returns the bytes it took (the line end included), or 0,
 // having packed nothing that counts, for any other line, which the line
 // reader then takes.  The groups are those of the line reader's buffer: the
 // newline and what follows it read as level 0.  Once the image is full the
@@ -74,6 +75,8 @@ int32_t pack_plain_line(const char* text, int32_t n, uint8_t* out, int32_t* size
         // The line ends at an LF, or a CR LF (the CR dropped); any other CR
         // is for the line reader.
         int32_t end = 4 * k + j + 1;
+        if (four[j] != '\n' && four[j] != '\r')
+            return 0;
         if (four[j] == '\r') {
             if (end == n || text[end] != '\n')
                 return 0;

@@ -11,12 +11,13 @@ constexpr int32_t CHUNK = 128 * 1024;
 constexpr char CTRL_Z = 0x1A;
 }  // namespace
 
-// The buffer starts on a page, so that every read fills whole pages (the
-// kernel copies into those fastest); it lies in the same block as the record.
+// Reads after the first fill whole pages (the kernel copies into those
+// fastest); the buffer lies in the same block as the record.
 constexpr size_t PAGE = 4096;
 
 struct plat_text_in {
-    char* buf;      // CHUNK bytes from a page boundary on, inside the block
+    char* buf;      // where the bytes read are: first right behind the record, then aligned
+    char* aligned;  // CHUNK bytes from a page boundary on, inside the block
     int fd;
     bool ended;     // end of file, a read error or a Ctrl-Z
     int32_t pos;    // next unread byte of buf
@@ -35,7 +36,8 @@ plat_text_in* plat_text_open(const char* name)
     }
     auto* in = static_cast<plat_text_in*>(block);
     const auto after = reinterpret_cast<uintptr_t>(in + 1);
-    in->buf = reinterpret_cast<char*>((after + PAGE - 1) / PAGE * PAGE);
+    in->aligned = reinterpret_cast<char*>((after + PAGE - 1) / PAGE * PAGE);
+    in->buf = reinterpret_cast<char*>(in + 1);
     in->fd = fd;
     in->ended = false;
     in->pos = 0;
@@ -46,11 +48,11 @@ plat_text_in* plat_text_open(const char* name)
 namespace {
 
 // The length of the run of ordinary bytes at src, at most n: the bytes up to
-// the first newline or carriage return (a Ctrl-Z has ended the buffer
-// already).  memchr passes over ordinary bytes many at a time.
+// the first newline, carriage return or Ctrl-Z.  memchr passes over ordinary
+// bytes many at a time.
 int32_t stop_at(const char* src, int32_t n)
 {
-    constexpr char SPECIAL[] = {'\n', '\r'};
+    constexpr char SPECIAL[] = {'\n', '\r', CTRL_Z};
     for (char special : SPECIAL) {
         const void* hit = std::memchr(src, special, static_cast<size_t>(n));
         if (hit != nullptr)
@@ -109,6 +111,10 @@ bool refill(plat_text_in* in)
 {
     if (in->ended)
         return false;
+    // The first read goes to the start of the block, which a small file
+    // then shares with the record; later ones to the page-aligned buffer.
+    if (in->buf != in->aligned && in->len > 0)
+        in->buf = in->aligned;
     int32_t r = host_read(in->fd, in->buf, CHUNK);
     if (r <= 0) {
         in->ended = true;
@@ -116,11 +122,6 @@ bool refill(plat_text_in* in)
     }
     in->pos = 0;
     in->len = r;
-    // The input ends at a Ctrl-Z: the bytes before it are all there is.
-    if (const void* z = std::memchr(in->buf, CTRL_Z, static_cast<size_t>(r))) {
-        in->len = static_cast<int32_t>(static_cast<const char*>(z) - in->buf);
-        in->ended = true;
-    }
     return true;
 }
 
@@ -152,6 +153,11 @@ int32_t plat_text_gets(plat_text_in* in, char* buf, int32_t n)
                 continue;
             ++in->pos;
             c = '\n';
+        }
+        if (c == CTRL_Z) {
+            in->ended = true;
+            in->pos = in->len;
+            break;
         }
         buf[taken++] = '\n';
         break;
