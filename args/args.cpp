@@ -8,12 +8,44 @@
 
 namespace {
 
+// Small string helpers of the argument words' own: a program's start then
+// asks the dynamic loader for no string functions.
+std::size_t text_len(const char* s)
+{
+    std::size_t n = 0;
+    while (s[n] != '\0')
+        ++n;
+    return n;
+}
+
+// strncmp(a, b, n) == 0: the first n bytes agree, or both end together
+// before that.
+bool same_start(const char* a, const char* b, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+        if (a[i] == '\0')
+            return true;
+    }
+    return true;
+}
+
+bool has_slash(const char* s)
+{
+    for (; *s != '\0'; ++s) {
+        if (*s == '/')
+            return true;
+    }
+    return false;
+}
+
 bool is_option(const char* word)
 {
     if (word[0] == '-')
         return true;
     // "/" starts an option unless the word goes on like a path.
-    return word[0] == '/' && std::strchr(word + 1, '/') == nullptr;
+    return word[0] == '/' && !has_slash(word + 1);
 }
 
 char* copy_text(const char* text, std::size_t bytes)
@@ -58,7 +90,7 @@ arg_set* args_parse(int16_t argc, const char* const* argv)
     set->progname = nullptr;
 
     const char* base = argc >= 1 && argv[0] != nullptr ? args_basename(argv[0]) : "";
-    set->progname = copy_text(base, std::strlen(base) + 1);
+    set->progname = copy_text(base, text_len(base) + 1);
     if (set->progname == nullptr) {
         args_release(set);
         return nullptr;
@@ -66,7 +98,7 @@ arg_set* args_parse(int16_t argc, const char* const* argv)
 
     for (int16_t i = 1; i < argc; ++i) {
         const char* word = argv[i];
-        std::size_t len = std::strlen(word);
+        std::size_t len = text_len(word);
         bool option = is_option(word);
         char*** list = option ? &set->options : &set->params;
         int16_t* count = option ? &set->option_count : &set->param_count;
@@ -104,7 +136,7 @@ const char* args_progname(arg_set* set) { return set->progname; }
 
 int16_t args_progname_len(arg_set* set)
 {
-    return static_cast<int16_t>(std::strlen(set->progname));
+    return static_cast<int16_t>(text_len(set->progname));
 }
 
 int16_t args_count(arg_set* set) { return set->param_count; }
@@ -119,7 +151,7 @@ const char* args_param(arg_set* set, int16_t n)
 int16_t args_param_len(arg_set* set, int16_t n)
 {
     const char* p = args_param(set, n);
-    return p == nullptr ? 0 : static_cast<int16_t>(std::strlen(p));
+    return p == nullptr ? 0 : static_cast<int16_t>(text_len(p));
 }
 
 int16_t args_find_sep(const char* text)
@@ -137,9 +169,9 @@ int16_t args_option_index(arg_set* set, const char* name)
         const char* text = set->options[i];
         int16_t sep = args_find_sep(text);
         if (sep < 0) {
-            if (std::strcmp(name, text) == 0)
+            if (same_start(name, text, text_len(name) + 1))
                 return i;
-        } else if (std::strncmp(name, text, static_cast<std::size_t>(sep)) == 0) {
+        } else if (same_start(name, text, static_cast<std::size_t>(sep))) {
             return i;
         }
     }
@@ -163,7 +195,7 @@ const char* args_option_value(arg_set* set, const char* name)
 int16_t args_option_value_len(arg_set* set, const char* name)
 {
     const char* value = args_option_value(set, name);
-    return value == nullptr ? 0 : static_cast<int16_t>(std::strlen(value));
+    return value == nullptr ? 0 : static_cast<int16_t>(text_len(value));
 }
 
 void args_dump(arg_set* set)

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Whole-process and in-process benchmarks of the vexa tools, side by side
-with cat and memset, in one run.  Prints a table of medians, ratios,
-instruction counts and peak memory, and whether each target holds."""
+with cat, cp, netpbm and memset, in one run.  Prints a table of medians,
+ratios, instruction counts and peak memory, and whether each target holds.
+
+Builds measured: build/bench (the default release build of the programs),
+build/bench-static (the same with VEXA_STATIC)."""
 
 import json
 import os
 import platform
+import re
 import shutil
 import statistics
 import subprocess
@@ -14,8 +18,13 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TOOLS = os.path.join(ROOT, "build", "bench", "bin")
+STATIC = os.path.join(ROOT, "build", "bench-static", "bin")
 MICRO = os.path.join(ROOT, "build", "bench", "bench", "vexa_micro_bench")
+WINDOW_TEST = os.path.join(ROOT, "build", "bench", "tests", "display", "vexascreen_window_test")
 RUNS = int(os.environ.get("BENCH_RUNS", "1000"))
+# A folder with the programs of an earlier build (say, of the main branch) to
+# hold this one against: "no slower and no bigger than before".
+BASELINE = os.environ.get("BENCH_BASELINE")
 
 
 def hyperfine(cmds, runs, env=None, rounds=10):
@@ -56,10 +65,74 @@ def instructions(cmd, env=None):
     return None, "none"
 
 
-def peak_kib(cmd, env=None):
-    p = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.PIPE, text=True)
-    return int(p.stderr.strip().splitlines()[-1])
+def peak_kib(cmd, env=None, runs=7):
+    """Median peak resident memory of a few runs (one run's figure varies by
+    a page table or two)."""
+    seen = []
+    for _ in range(runs):
+        p = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True)
+        seen.append(int(p.stderr.strip().splitlines()[-1]))
+    return int(statistics.median(seen))
+
+
+def loaded_objects(cmd, env):
+    """How many shared objects the dynamic loader maps for one run."""
+    e = dict(env, LD_DEBUG="files")
+    p = subprocess.run(cmd, env=e, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    return len({line.split("file=")[1].split()[0] for line in p.stderr.splitlines() if "file=" in line})
+
+
+def cpu_ns(pid):
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+            total += int(f.read().split()[0])
+    return total
+
+
+def idle_cpu(vs, env, work, seconds=30):
+    """Per cent of one core that vexascreen show uses over a while in which
+    nothing changes, on an Xvfb server of its own; None when none can run."""
+    if shutil.which("Xvfb") is None or not os.path.exists(os.path.join(TOOLS, "vexascreen-show")):
+        return None
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1400x600x24", "-nolisten", "tcp"],
+                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    display = os.read(r, 32).decode().strip()
+    os.close(r)
+    show = None
+    try:
+        e = dict(env, DISPLAY=":" + display, SDL_VIDEODRIVER="x11")
+        show = subprocess.Popen([vs, "show"], env=e, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        import time
+        time.sleep(4)  # up, drawn once and settled
+        start, t0 = cpu_ns(show.pid), time.monotonic()
+        time.sleep(seconds)
+        used, elapsed = cpu_ns(show.pid) - start, time.monotonic() - t0
+        return 100.0 * used / (elapsed * 1e9)
+    finally:
+        if show is not None:
+            show.terminate()
+            show.wait()
+        xvfb.terminate()
+        xvfb.wait()
+
+
+def window_latencies(runs=4):
+    """Draw-to-window times in ms, as the window test measures them (five
+    changes a run)."""
+    if not os.path.exists(WINDOW_TEST) or shutil.which("Xvfb") is None:
+        return []
+    seen = []
+    for _ in range(runs):
+        p = subprocess.run([WINDOW_TEST, "--gtest_filter=window_test.FollowsTheScreenAsItIsDrawn"],
+                           env=dict(os.environ, VEXA_BIN_DIR=TOOLS), capture_output=True, text=True)
+        m = re.search(r"change seen in the window after \(ms\): ([0-9. ]+)", p.stdout)
+        if m:
+            seen += [float(x) for x in m.group(1).split()]
+    return seen
 
 
 def main():
@@ -81,22 +154,48 @@ def run(work):
 
     rows = []
     targets = []
+    baseline_rows = []
+    out = os.path.join(work, "o.vxa")
+    shutil.copy(face, out)  # txt2vexa and cp replace an existing file
     pairs = [
-        ("vexadump face48.vxa", [os.path.join(TOOLS, "vexadump"), face], ["cat", face]),
-        ("txt2vexa face48.txt (2,400 bytes)", [os.path.join(TOOLS, "txt2vexa"), text, os.path.join(work, "o.vxa")],
-         ["cat", text]),
-        ("vexashow face48.vxa 101 37", [os.path.join(TOOLS, "vexashow"), face, "101", "37"], ["cat", face]),
+        ("vexadump face48.vxa", ["vexadump", face], ["cat", face]),
+        ("txt2vexa face48.txt (2,400 bytes)", ["txt2vexa", text, out], ["cat", text]),
+        ("vexashow face48.vxa 101 37", ["vexashow", face, "101", "37"], ["cat", face]),
     ]
     for name, prog, cat in pairs:
-        t_prog, t_cat = hyperfine([" ".join(prog), " ".join(cat)], RUNS, env)
-        i_prog, how = instructions(prog, env)
+        dyn = [os.path.join(TOOLS, prog[0])] + prog[1:]
+        static = [os.path.join(STATIC, prog[0])] + prog[1:]
+        cmds = [" ".join(dyn), " ".join(cat), " ".join(static)]
+        if prog[0] == "txt2vexa":
+            cmds.append(f"cp {face} {out}")
+        if BASELINE:
+            before = [os.path.join(BASELINE, prog[0])] + prog[1:]
+            cmds.append(" ".join(before))
+        times = hyperfine(cmds, RUNS, env)
+        t_prog, t_cat, t_static = times[:3]
+        if BASELINE:
+            t_before, m_before = times[-1], peak_kib(before, env)
+            baseline_rows.append((name, t_before, m_before))
+            targets.append((f"{name}: time <= the earlier build's", t_prog / t_before, 1.0))
+            targets.append((f"{name}: peak memory <= the earlier build's", peak_kib(dyn, env) / m_before, 1.0))
+        i_prog, how = instructions(dyn, env)
+        i_static, _ = instructions(static, env)
         i_cat, _ = instructions(cat, env)
-        m_prog, m_cat = peak_kib(prog, env), peak_kib(cat, env)
+        m_prog, m_cat, m_static = peak_kib(dyn, env), peak_kib(cat, env), peak_kib(static, env)
         rows.append((name, t_prog, t_cat, i_prog, i_cat, how, m_prog, m_cat))
+        rows.append((name + ", static", t_static, t_cat, i_static, i_cat, how, m_static, m_cat))
         targets.append((f"{name}: time <= 1.0 x cat", t_prog / t_cat, 1.0))
+        targets.append((f"{name}: peak memory <= cat", m_prog / m_cat, 1.0))
+        targets.append((f"{name}, static: peak memory <= cat", m_static / m_cat, 1.0))
         if i_prog and i_cat:
             targets.append((f"{name}: instructions <= cat", i_prog / i_cat, 1.0))
-        targets.append((f"{name}: peak memory <= cat", m_prog / m_cat, 1.0))
+            targets.append((f"{name}: instructions <= 0.5 x cat", i_prog / i_cat, 0.5))
+            targets.append((f"{name}, static: instructions <= 0.3 x cat", i_static / i_cat, 0.3))
+        if prog[0] == "txt2vexa":
+            cp_time = times[3]
+            targets.append((f"{name}, static: time <= 0.7 x cp replacing a file", t_static / cp_time, 0.7))
+        else:
+            targets.append((f"{name}, static: time <= 0.6 x cat", t_static / t_cat, 0.6))
 
     sparse = os.path.join(work, "sparse.vxa")
     with open(sparse, "wb") as f:
@@ -104,13 +203,51 @@ def run(work):
     t_big, t_small = hyperfine([f"{TOOLS}/vexadump {sparse}", f"{TOOLS}/vexadump {face}"], RUNS)
     targets.append(("vexadump 1 GiB sparse file vs 576-byte file <= 1.1", t_big / t_small, 1.1))
 
-    blank = os.path.join(work, "blank.txt")
-    with open(blank, "wb") as f:
-        chunk = b"\n" * (1 << 20)
-        for _ in range(256):
-            f.write(chunk)
-    t_blank, t_cat = hyperfine([f"{TOOLS}/txt2vexa {blank} {work}/b.vxa", f"cat {blank}"], 20, rounds=4)
-    targets.append(("txt2vexa 256 MiB of blank lines vs cat <= 4", t_blank / t_cat, 4.0))
+    blank_rows = []
+    for label, unit in (("LF", b"\n"), ("CR LF", b"\r\n")):
+        blank = os.path.join(work, "blank.txt")
+        with open(blank, "wb") as f:
+            chunk = unit * ((1 << 20) // len(unit))
+            for _ in range(256):
+                f.write(chunk)
+        t_blank, t_cat = hyperfine([f"{TOOLS}/txt2vexa {blank} {work}/b.vxa", f"cat {blank}"], 40, rounds=4)
+        m_blank, m_cat = peak_kib([f"{TOOLS}/txt2vexa", blank, f"{work}/b.vxa"]), peak_kib(["cat", blank])
+        if BASELINE:
+            m_before = peak_kib([f"{BASELINE}/txt2vexa", blank, f"{work}/b.vxa"])
+            targets.append((f"txt2vexa 256 MiB of {label} blank lines: peak memory <= the earlier build's",
+                            m_blank / m_before, 1.0))
+        blank_rows.append((label, t_blank, t_cat, m_blank, m_cat))
+        if label == "LF":
+            targets.append(("txt2vexa 256 MiB of blank lines vs cat <= 4", t_blank / t_cat, 4.0))
+        targets.append((f"txt2vexa 256 MiB of {label} blank lines vs cat <= 1.5", t_blank / t_cat, 1.5))
+        targets.append((f"txt2vexa 256 MiB of {label} blank lines: peak memory <= cat", m_blank / m_cat, 1.0))
+        os.remove(blank)
+
+    # vexascreen: the modes that open no window, against cat and netpbm.
+    screen = env["VEXA_SCREEN"]
+    grey = os.path.join(work, "grey.raw")
+    with open(screen, "rb") as f:
+        mem = f.read()
+    shades = bytes((255, 170, 85, 0))
+    with open(grey, "wb") as f:
+        f.write(bytes(shades[(b >> (2 * k)) & 3] for y in range(240) for b in mem[y * 256:y * 256 + 160]
+                      for k in range(4)))
+    vs = os.path.join(TOOLS, "vexascreen")
+    t_term, t_cat_screen = hyperfine([f"{vs} term", f"cat {screen}"], RUNS, env)
+    # Both through sh, which the pipe needs.
+    t_png, t_netpbm = hyperfine([f"sh -c '{vs} png {work}/v.png'",
+                                 f"sh -c 'rawtopgm 640 240 {grey} | pnmtopng > {work}/n.png'"], max(RUNS // 4, 10), env)
+    targets.append(("vexascreen term vs cat of the screen <= 2", t_term / t_cat_screen, 2.0))
+    targets.append(("vexascreen png vs rawtopgm | pnmtopng <= 1.0", t_png / t_netpbm, 1.0))
+    libs_term = loaded_objects([vs, "term"], env)
+
+    idle = idle_cpu(vs, env, work)
+    latencies = window_latencies()
+    if idle is not None:
+        targets.append(("vexascreen show idle CPU <= 0.3 % of a core", idle, 0.3))
+    if latencies:
+        targets.append(("vexascreen show draw-to-window median <= 20 ms", statistics.median(latencies), 20.0))
+        targets.append(("vexascreen show draw-to-window max <= 50 ms", max(latencies), 50.0))
 
     micro = subprocess.run([MICRO, "--benchmark_format=json", "--benchmark_repetitions=5",
                             "--benchmark_report_aggregates_only=true"], check=True, capture_output=True, text=True)
@@ -135,8 +272,28 @@ def run(work):
     for name, tp, tc, ip, ic, how, mp, mc in rows:
         print(f"| {name} | {tp * 1e3:.3f} ms | {tc * 1e3:.3f} ms | {ip} ({how}) | {ic} | {mp} | {mc} |")
     print()
+    for name, tb, mb in baseline_rows:
+        print(f"earlier build ({BASELINE}): {name}: {tb * 1e3:.3f} ms, {mb} KiB")
+    print(f"`cp` replacing a 576-byte file: {cp_time * 1e3:.3f} ms")
     print(f"vexadump on 1 GiB sparse: {t_big * 1e3:.3f} ms, on 576 bytes: {t_small * 1e3:.3f} ms")
-    print(f"txt2vexa on 256 MiB blank lines: {t_blank * 1e3:.1f} ms, cat: {t_cat * 1e3:.1f} ms")
+    print()
+    print("| txt2vexa on 256 MiB of blank lines | median | cat median | peak KiB | cat peak KiB |")
+    print("|---|---|---|---|---|")
+    for label, tb, tc, mb, mc in blank_rows:
+        print(f"| {label} | {tb * 1e3:.1f} ms | {tc * 1e3:.1f} ms | {mb} | {mc} |")
+    print()
+    print(f"vexascreen term: {t_term * 1e3:.3f} ms, cat of the screen: {t_cat_screen * 1e3:.3f} ms; "
+          f"shared objects loaded by term: {libs_term}")
+    print(f"vexascreen png (through sh): {t_png * 1e3:.3f} ms, rawtopgm | pnmtopng: {t_netpbm * 1e3:.3f} ms")
+    if idle is not None:
+        print(f"vexascreen show, idle: {idle:.3f} % of one core")
+    else:
+        print("vexascreen show, idle: not measured (no Xvfb or no vexascreen-show)")
+    if latencies:
+        print(f"vexascreen show, draw to window ({len(latencies)} changes): median {statistics.median(latencies):.1f} ms, "
+              f"max {max(latencies):.1f} ms")
+    else:
+        print("vexascreen show, draw to window: not measured (no window test)")
     print()
     print("| micro-benchmark | median ns |")
     print("|---|---|")

@@ -1,11 +1,12 @@
 #!/bin/sh
-# Runs every benchmark: builds the release programs and the micro-benchmarks
-# (preset "bench"), then bench/compare.py.  BENCH_RUNS sets the runs per
+# Runs every benchmark: builds the release programs, the micro-benchmarks and
+# the window test (preset "bench"), the statically linked programs (preset
+# "bench-static"), then bench/compare.py.  BENCH_RUNS sets the runs per
 # whole-process comparison (default 1000).  Exits 1 when a target is missed.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-for pkg in hyperfine time linux-perf valgrind libbenchmark-dev python3; do
+for pkg in hyperfine time linux-perf valgrind libbenchmark-dev python3 netpbm xvfb; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing="${missing:-} $pkg"
 done
 if [ -n "${missing:-}" ]; then
@@ -14,5 +15,12 @@ if [ -n "${missing:-}" ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null
 fi
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$(nproc)" >/dev/null
+targets="vexadump txt2vexa vexashow vexascreen vexa_micro_bench"
+# The window program and its test exist where SDL2 was found.
+if cmake --build --preset bench --target help | grep 'vexascreen-show' >/dev/null; then
+    targets="$targets vexascreen-show vexascreen_window_test"
+fi
+cmake --build --preset bench -j "$(nproc)" --target $targets >/dev/null
+cmake --preset bench-static >/dev/null
+cmake --build --preset bench-static -j "$(nproc)" --target vexadump txt2vexa vexashow >/dev/null
 exec python3 bench/compare.py

@@ -24,7 +24,7 @@ constexpr int16_t VEXA_SIZE_ROWS = 3;
 extern const vexa_size_row vexa_size_table[VEXA_SIZE_ROWS];
 
 // The characters of levels 0 to 3 in a text picture.
-extern const char vexa_level_chars[5];
+inline constexpr char vexa_level_chars[5] = " ./%";
 
 // Results are 1 for success and 0 for failure.
 vexa_image* vexa_new();
@@ -44,5 +44,6 @@ void vexa_info(vexa_image* img);
 int16_t vexa_lookup_size(vexa_image* img);
 int16_t vexa_char_level(char c);
 
-// Draws the picture with its top-left pixel at (x, y), pixel by pixel.
+// Draws the picture with its top-left pixel at (x, y): every pixel as
+// gr_pset would set it, a row at a time through gr_put_row.
 void vexa_draw(vexa_image* img, int16_t x, int16_t y);

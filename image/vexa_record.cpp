@@ -9,7 +9,6 @@ const vexa_size_row vexa_size_table[VEXA_SIZE_ROWS] = {
     {384, 24, 64},
 };
 
-const char vexa_level_chars[5] = " ./%";
 
 vexa_image* vexa_new()
 {

@@ -3,9 +3,113 @@
 #include "dos_out.h"
 #include "text_in.h"
 
+#include <array>
+#include <cstring>
+
 namespace {
 constexpr int32_t LINE_BYTES = 128;
+
+// The level of every byte value, as vexa_char_level gives it.  (A table of
+// byte pairs would save two lookups a group, but its 64 KiB would show in
+// every run's memory.)
+constexpr std::array<uint8_t, 256> LEVEL_OF = [] {
+    std::array<uint8_t, 256> t{};
+    for (int level = 0; level < 4; ++level)
+        t[static_cast<uint8_t>(vexa_level_chars[level])] = static_cast<uint8_t>(level);
+    return t;
+}();
+
+// The same with a mark above the level bits on the two bytes that end or
+// change a line (LF, CR) or end the input (Ctrl-Z), for packing straight from the reader's buffer: a
+// group's marks land at bits 16 and up, clear of its eight level bits and of
+// the next group's (shifted by 8).
+constexpr uint32_t STOP = 1u << 16;
+constexpr std::array<uint32_t, 256> LEVEL_OR_STOP = [] {
+    std::array<uint32_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[static_cast<size_t>(c)] = LEVEL_OF[static_cast<size_t>(c)];
+    t['\n'] = STOP;
+    t['\r'] = STOP;
+    t[0x1A] = STOP;  // Ctrl-Z, the end of the input
+    return t;
+}();
+
+inline uint32_t group_of(const uint8_t* g)
+{
+    return LEVEL_OR_STOP[g[0]] | LEVEL_OR_STOP[g[1]] << 2 | LEVEL_OR_STOP[g[2]] << 4 | LEVEL_OR_STOP[g[3]] << 6;
 }
+
+// Packs the line at the start of the n bytes at text, when it is a plain
+// one: a line end (LF or CR LF) within its first 124 characters and no other
+// carriage return or Ctrl-Z.  Returns the bytes it took (the line end included), or 0,
+// having packed nothing that counts, for any other line, which the line
+// reader then takes.  The groups are those of the line reader's buffer: the
+// newline and what follows it read as level 0.  Once the image is full the
+// rest of the line does not matter.
+int32_t pack_plain_line(const char* text, int32_t n, uint8_t* out, int32_t* size)
+{
+    const auto* g = reinterpret_cast<const uint8_t*>(text);
+    const int32_t at = *size;
+    const int32_t room = VEXA_MAX_BYTES - at;
+    int32_t groups = n / 4 < 31 ? n / 4 : 31;  // whole groups, starting below 124
+    if (groups > room)
+        groups = room;
+    int32_t k = 0;
+    for (; k + 2 <= groups; k += 2) {
+        const uint32_t w = group_of(g + 4 * k) | group_of(g + 4 * k + 4) << 8;
+        if (w >> 16 != 0)
+            break;
+        out[at + k] = static_cast<uint8_t>(w);
+        out[at + k + 1] = static_cast<uint8_t>(w >> 8);
+    }
+    for (; k < groups; ++k) {
+        const uint8_t* four = g + 4 * k;
+        const uint32_t v = group_of(four);
+        if (v >> 16 == 0) {
+            out[at + k] = static_cast<uint8_t>(v);
+            continue;
+        }
+        int32_t j = 0;
+        while (LEVEL_OR_STOP[four[j]] != STOP)  // one of the four is a stop
+            ++j;
+        // The line ends at an LF, or a CR LF (the CR dropped); any other CR
+        // is for the line reader.
+        int32_t end = 4 * k + j + 1;
+        if (four[j] != '\n' && four[j] != '\r')
+            return 0;
+        if (four[j] == '\r') {
+            if (end == n || text[end] != '\n')
+                return 0;
+            ++end;
+        }
+        // A group starts while p + 1 < L, L = p + j + 1 with the newline.
+        int32_t packed = k;
+        if (j > 0)
+            out[at + packed++] = static_cast<uint8_t>(v & ((1u << (2 * j)) - 1));
+        *size = at + packed;
+        return end;
+    }
+    if (groups == room) {
+        *size = at + groups;
+        return 4 * groups;
+    }
+    return 0;
+}
+
+// The four characters of every pixel byte, lowest bits first.
+constexpr std::array<std::array<char, 4>, 256> CHARS_OF = [] {
+    std::array<std::array<char, 4>, 256> t{};
+    for (int v = 0; v < 256; ++v) {
+        for (int k = 0; k < 4; ++k)
+            t[v][k] = vexa_level_chars[(v >> (2 * k)) & 3];
+    }
+    return t;
+}();
+
+// The largest text picture: 576 bytes of four characters, and a newline for
+// each of at most 48 rows.
+constexpr int32_t TEXT_BYTES = VEXA_MAX_BYTES * 4 + 48;
+}  // namespace
 
 int16_t vexa_load_text(vexa_image* img, const char* name)
 {
@@ -15,51 +119,81 @@ int16_t vexa_load_text(vexa_image* img, const char* name)
         return 0;
     }
     // Packing continues after whatever the record holds, but never past its
-    // last pixel byte.
+    // last pixel byte; once that is full nothing more is read, so an endless
+    // input ends too.
     if (img->size < 0)
         img->size = 0;
-    char line[LINE_BYTES];
-    while (img->size < VEXA_MAX_BYTES) {
+    char line[LINE_BYTES + 1];
+    uint8_t* const out = img->pixels;
+    int32_t size = img->size;
+    while (size < VEXA_MAX_BYTES) {
         // A line of a newline alone packs nothing.
         plat_text_skip_line_ends(in);
-        if (plat_text_gets(in, line, LINE_BYTES) == 0)
-            break;
-        int32_t len = 0;
-        while (line[len] != '\0')
-            ++len;
-        // A group may reach the NUL and the byte after it; both read as
-        // level 0, so no earlier line's leftovers leak into this one.
-        for (int32_t p = 0; p + 1 < len; p += 4) {
-            uint8_t v = 0;
-            for (int32_t k = 0; k < 4; ++k) {
-                int32_t at = p + k;
-                uint8_t level = at < len ? static_cast<uint8_t>(vexa_char_level(line[at])) : 0;
-                v = static_cast<uint8_t>(v | (level << (2 * k)));
-            }
-            img->pixels[img->size++] = v;
-            if (img->size >= VEXA_MAX_BYTES)
+        // Plain lines one after another straight from the buffer, up to a
+        // blank line or one that is not plain.
+        int32_t avail = 0;
+        const char* ahead = plat_text_peek(in, &avail);
+        int32_t used = 0;
+        while (size < VEXA_MAX_BYTES) {
+            const int32_t line = pack_plain_line(ahead + used, avail - used, out, &size);
+            used += line;
+            if (line == 0 || used == avail || ahead[used] == '\n' || ahead[used] == '\r')
                 break;
         }
+        if (used > 0) {
+            plat_text_take(in, used);
+            continue;
+        }
+        // Every character taken counts, NUL bytes too (level 0 like any
+        // other byte that is not a level character).
+        const int32_t len = plat_text_gets(in, line, LINE_BYTES);
+        if (len == 0)
+            break;
+        // A group may reach the NUL behind the text and the byte after it;
+        // both read as level 0, so no earlier line's leftovers leak in.
+        line[len + 1] = '\0';
+        const auto* g = reinterpret_cast<const uint8_t*>(line);
+        const int32_t groups = (len + 2) / 4;  // groups start at p while p + 1 < len
+        const int32_t room = VEXA_MAX_BYTES - size;
+        const int32_t take = groups < room ? groups : room;
+        auto pack = [](const uint8_t* four) {
+            return static_cast<uint8_t>(LEVEL_OF[four[0]] | LEVEL_OF[four[1]] << 2 | LEVEL_OF[four[2]] << 4 |
+                                        LEVEL_OF[four[3]] << 6);
+        };
+        int32_t i = 0;
+        for (; i + 2 <= take; i += 2, g += 8) {
+            out[size + i] = pack(g);
+            out[size + i + 1] = pack(g + 4);
+        }
+        if (i < take)
+            out[size + i] = pack(g);
+        size += take;
     }
+    img->size = size;
     plat_text_close(in);
     return vexa_lookup_size(img);
 }
 
 void vexa_print_text(vexa_image* img)
 {
-    const int16_t row_bytes = static_cast<int16_t>(img->width / 4);
-    for (int16_t r = 0; r < img->height; ++r) {
+    // The whole picture is formed here and handed to standard output at
+    // once: four characters a byte from a table, a reversed level being the
+    // level of the byte's complement.
+    const int32_t row_bytes = img->width / 4;
+    const uint8_t flip = img->reverse_f != 0 ? 0xFF : 0x00;
+    char text[TEXT_BYTES];
+    int32_t used = 0;
+    for (int32_t r = 0; r < img->height; ++r) {
         const uint8_t* row = img->pixels + (r * img->width) / 4;
-        for (int16_t c = 0; c < row_bytes; ++c) {
-            uint8_t v = row[c];
-            for (int16_t k = 0; k < 4; ++k) {
-                int16_t level = static_cast<int16_t>(v & 3);
-                if (img->reverse_f != 0)
-                    level = static_cast<int16_t>(3 - level);
-                plat_putc(PLAT_STDOUT, vexa_level_chars[level]);
-                v = static_cast<uint8_t>(v >> 2);
-            }
+        if (used + row_bytes * 4 + 1 > TEXT_BYTES) {
+            plat_write(PLAT_STDOUT, text, used);
+            used = 0;
         }
-        plat_putc(PLAT_STDOUT, '\n');
+        for (int32_t c = 0; c < row_bytes; ++c) {
+            std::memcpy(text + used, CHARS_OF[row[c] ^ flip].data(), 4);
+            used += 4;
+        }
+        text[used++] = '\n';
     }
+    plat_write(PLAT_STDOUT, text, used);
 }

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -65,10 +66,28 @@ inline void put_char(out_stream& s, char c)
     put_byte(s, static_cast<uint8_t>(c));
 }
 
+// Copies the bytes up to each newline in one piece, then its CR LF.
 void put_text(out_stream& s, const char* text, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i)
-        put_char(s, text[i]);
+    while (n > 0) {
+        const void* nl = std::memchr(text, '\n', static_cast<size_t>(n));
+        int32_t run = nl ? static_cast<int32_t>(static_cast<const char*>(nl) - text) : n;
+        for (int32_t left = run; left > 0;) {
+            if (s.used == BUF_BYTES)
+                drain(s);
+            int32_t part = BUF_BYTES - s.used < left ? BUF_BYTES - s.used : left;
+            std::memcpy(s.buf + s.used, text, static_cast<size_t>(part));
+            s.used += part;
+            text += part;
+            left -= part;
+        }
+        n -= run;
+        if (nl != nullptr) {
+            put_char(s, '\n');
+            ++text;
+            --n;
+        }
+    }
     if (s.line_flush)
         drain(s);
 }
@@ -88,6 +107,11 @@ void plat_puts(int16_t stream, const char* text)
     int32_t n = 0;
     while (text[n] != '\0')
         ++n;
+    put_text(pick(stream), text, n);
+}
+
+void plat_write(int16_t stream, const char* text, int32_t n)
+{
     put_text(pick(stream), text, n);
 }
 

@@ -12,6 +12,8 @@ enum : int16_t { PLAT_STDOUT = 0, PLAT_STDERR = 1 };
 
 void plat_putc(int16_t stream, char c);
 void plat_puts(int16_t stream, const char* text);
+// The n bytes at text, NUL bytes included.
+void plat_write(int16_t stream, const char* text, int32_t n);
 void plat_printf(int16_t stream, const char* fmt, ...);
 
 // Writes out what is buffered.  1 when every byte of the stream so far

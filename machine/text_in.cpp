@@ -1,5 +1,6 @@
 #include "text_in.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,12 +11,17 @@ constexpr int32_t CHUNK = 128 * 1024;
 constexpr char CTRL_Z = 0x1A;
 }  // namespace
 
+// Reads after the first fill whole pages (the kernel copies into those
+// fastest); the buffer lies in the same block as the record.
+constexpr size_t PAGE = 4096;
+
 struct plat_text_in {
+    char* buf;      // where the bytes read are: first right behind the record, then aligned
+    char* aligned;  // CHUNK bytes from a page boundary on, inside the block
     int fd;
     bool ended;     // end of file, a read error or a Ctrl-Z
     int32_t pos;    // next unread byte of buf
     int32_t len;    // bytes in buf
-    char buf[CHUNK];
 };
 
 plat_text_in* plat_text_open(const char* name)
@@ -23,11 +29,15 @@ plat_text_in* plat_text_open(const char* name)
     int fd = host_open_read(name);
     if (fd < 0)
         return nullptr;
-    auto* in = static_cast<plat_text_in*>(std::malloc(sizeof(plat_text_in)));
-    if (in == nullptr) {
+    void* block = std::malloc(sizeof(plat_text_in) + PAGE + CHUNK);
+    if (block == nullptr) {
         host_close(fd);
         return nullptr;
     }
+    auto* in = static_cast<plat_text_in*>(block);
+    const auto after = reinterpret_cast<uintptr_t>(in + 1);
+    in->aligned = reinterpret_cast<char*>((after + PAGE - 1) / PAGE * PAGE);
+    in->buf = reinterpret_cast<char*>(in + 1);
     in->fd = fd;
     in->ended = false;
     in->pos = 0;
@@ -37,10 +47,74 @@ plat_text_in* plat_text_open(const char* name)
 
 namespace {
 
+// The length of the run of ordinary bytes at src, at most n: the bytes up to
+// the first newline, carriage return or Ctrl-Z.  memchr passes over ordinary
+// bytes many at a time.
+int32_t stop_at(const char* src, int32_t n)
+{
+    constexpr char SPECIAL[] = {'\n', '\r', CTRL_Z};
+    for (char special : SPECIAL) {
+        const void* hit = std::memchr(src, special, static_cast<size_t>(n));
+        if (hit != nullptr)
+            n = static_cast<int32_t>(static_cast<const char*>(hit) - src);
+    }
+    return n;
+}
+
+constexpr char LF = '\n';
+constexpr char CR = '\r';
+
+// Eight bytes as one word, in the host's byte order: two such words are equal
+// when their bytes are, on any host.
+uint64_t load8(const char* p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Long runs of each pattern, compared with memcmp (which the C library does
+// many bytes an instruction) before the rest goes eight bytes a step.
+constexpr int32_t BLOCK = 4096;
+
+template <char A, char B>
+constexpr std::array<char, BLOCK> repeated()
+{
+    std::array<char, BLOCK> t{};
+    for (int32_t i = 0; i < BLOCK; ++i)
+        t[static_cast<size_t>(i)] = i % 2 == 0 ? A : B;
+    return t;
+}
+
+constexpr std::array<char, BLOCK> LF_LF = repeated<LF, LF>();
+constexpr std::array<char, BLOCK> CR_LF = repeated<CR, LF>();
+constexpr std::array<char, BLOCK> LF_CR = repeated<LF, CR>();
+
+// Passes over a run of line ends that repeats the pattern of its first two
+// bytes (LF LF, CR LF or LF CR), a block and then 8 bytes a step, and returns
+// where the pattern stops; p itself when fewer than 8 bytes follow or p does
+// not start such a run.
+const char* skip_pattern(const char* p, const char* end)
+{
+    if (end - p < 8 || (p[0] != LF && p[0] != CR) || (p[1] != LF && p[1] != CR) || (p[0] == CR && p[1] == CR))
+        return p;
+    const char* block = p[0] == CR ? CR_LF.data() : p[1] == CR ? LF_CR.data() : LF_LF.data();
+    while (end - p >= BLOCK && std::memcmp(p, block, BLOCK) == 0)
+        p += BLOCK;
+    const uint64_t pat = load8(block);
+    while (end - p >= 8 && load8(p) == pat)
+        p += 8;
+    return p;
+}
+
 bool refill(plat_text_in* in)
 {
     if (in->ended)
         return false;
+    // The first read goes to the start of the block, which a small file
+    // then shares with the record; later ones to the page-aligned buffer.
+    if (in->buf != in->aligned && in->len > 0)
+        in->buf = in->aligned;
     int32_t r = host_read(in->fd, in->buf, CHUNK);
     if (r <= 0) {
         in->ended = true;
@@ -65,9 +139,7 @@ int32_t plat_text_gets(plat_text_in* in, char* buf, int32_t n)
         int32_t avail = in->len - in->pos;
         int32_t room = n - 1 - taken;
         int32_t run = avail < room ? avail : room;
-        int32_t i = 0;
-        while (i < run && src[i] != '\n' && src[i] != '\r' && src[i] != CTRL_Z)
-            ++i;
+        int32_t i = stop_at(src, run);
         std::memcpy(buf + taken, src, static_cast<size_t>(i));
         taken += i;
         in->pos += i;
@@ -75,8 +147,13 @@ int32_t plat_text_gets(plat_text_in* in, char* buf, int32_t n)
             continue;
         char c = src[i];
         ++in->pos;
-        if (c == '\r')
-            continue;
+        if (c == '\r') {
+            // A CR LF line end is taken at once as its newline.
+            if (in->pos == in->len || in->buf[in->pos] != '\n')
+                continue;
+            ++in->pos;
+            c = '\n';
+        }
         if (c == CTRL_Z) {
             in->ended = true;
             in->pos = in->len;
@@ -92,27 +169,37 @@ int32_t plat_text_gets(plat_text_in* in, char* buf, int32_t n)
 
 void plat_text_skip_line_ends(plat_text_in* in)
 {
-    constexpr uint64_t ALL_NEWLINES = 0x0A0A0A0A0A0A0A0Aull;
+    // The common case first: the next line has text.
+    if (in->pos < in->len && in->buf[in->pos] != LF && in->buf[in->pos] != CR)
+        return;
     for (;;) {
         if (in->pos == in->len && !refill(in))
             return;
         const char* p = in->buf + in->pos;
         const char* end = in->buf + in->len;
-        // Eight newlines at a time while they last, then byte by byte.
-        while (end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if (word != ALL_NEWLINES)
-                break;
-            p += 8;
+        // Runs of LF or of CR LF many bytes at a time while they last; any
+        // other mix of the two byte by byte.
+        while (p < end && (*p == LF || *p == CR)) {
+            const char* q = skip_pattern(p, end);
+            p = q != p ? q : p + 1;
         }
-        while (p < end && (*p == '\n' || *p == '\r'))
-            ++p;
         in->pos = static_cast<int32_t>(p - in->buf);
         if (p < end)
             return;
     }
 }
+
+const char* plat_text_peek(plat_text_in* in, int32_t* n)
+{
+    if (in->pos == in->len && !refill(in)) {
+        *n = 0;
+        return in->buf;
+    }
+    *n = in->len - in->pos;
+    return in->buf + in->pos;
+}
+
+void plat_text_take(plat_text_in* in, int32_t n) { in->pos += n; }
 
 void plat_text_close(plat_text_in* in)
 {

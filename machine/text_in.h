@@ -22,4 +22,13 @@ int32_t plat_text_gets(plat_text_in* in, char* buf, int32_t n);
 // runs of them at once.
 void plat_text_skip_line_ends(plat_text_in* in);
 
+// The bytes read and not yet taken, as they stand in the file (carriage
+// returns still there; a Ctrl-Z among them ends the input, so a reader that
+// takes bytes this way stops before one), reading more when none are left:
+// *n of them, 0 only at the end of the input.
+const char* plat_text_peek(plat_text_in* in, int32_t* n);
+
+// Takes the first n of the bytes that plat_text_peek showed.
+void plat_text_take(plat_text_in* in, int32_t n);
+
 void plat_text_close(plat_text_in* in);

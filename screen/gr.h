@@ -26,6 +26,12 @@ uint8_t gr_pget(uint16_t x, int16_t y);
 void gr_put_byte(uint16_t x, int16_t y, uint8_t value);
 void gr_put_word(uint16_t x, int16_t y, uint16_t value);
 void gr_put_dword(uint16_t x, int16_t y, uint32_t value);
+// Draws a row of n packed bytes (4 n pixels, leftmost in bits 0-1) with its
+// first pixel at (x, y), each byte's bits complemented first when flip is
+// 0xFF: the same as a gr_pset of every pixel, but a screen byte that the row
+// covers whole is stored at once, and only the bytes at the row's two ends
+// that it shares with other pixels are merged bit by bit.
+void gr_put_row(uint16_t x, int16_t y, const uint8_t* bytes, int32_t n, uint8_t flip);
 void gr_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t level);
 void gr_clear(uint8_t level);
 

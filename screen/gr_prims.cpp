@@ -23,18 +23,79 @@ inline void store(uint16_t offset, uint32_t value, int bytes)
 
 }  // namespace
 
-void gr_pset(uint16_t x, int16_t y, uint8_t level)
+namespace {
+
+// Replaces the bits of mask in the byte with those of bits.  One read and one
+// write of the byte, made atomic so that programs drawing into the same
+// screen at once never lose each other's pixels.
+inline void merge(uint8_t* cell, uint8_t bits, uint8_t mask)
 {
-    uint8_t* cell = gr_window() + byte_offset(x, y);
-    const unsigned shift = 2u * (x & 3u);
-    const auto keep = static_cast<uint8_t>(~(3u << shift));
-    const auto bits = static_cast<uint8_t>((level & 3u) << shift);
-    // One read and one write of the byte, made atomic so that programs
-    // drawing into the same screen at once never lose each other's pixels.
     std::atomic_ref<uint8_t> byte(*cell);
     uint8_t old = byte.load(std::memory_order_relaxed);
-    while (!byte.compare_exchange_weak(old, static_cast<uint8_t>((old & keep) | bits), std::memory_order_relaxed)) {
+    while (!byte.compare_exchange_weak(old, static_cast<uint8_t>((old & ~mask) | (bits & mask)),
+                                       std::memory_order_relaxed)) {
     }
+}
+
+}  // namespace
+
+void gr_pset(uint16_t x, int16_t y, uint8_t level)
+{
+    const unsigned shift = 2u * (x & 3u);
+    merge(gr_window() + byte_offset(x, y), static_cast<uint8_t>((level & 3u) << shift),
+          static_cast<uint8_t>(3u << shift));
+}
+
+void gr_put_row(uint16_t x, int16_t y, const uint8_t* bytes, int32_t n, uint8_t flip)
+{
+    if (n <= 0)
+        return;
+    uint8_t* w = gr_window();
+    // Screen byte k of the row holds the last pixels of image byte k - 1 and
+    // the first of image byte k; with the row starting s pixels into its
+    // first screen byte, that is s and 4 - s pixels.  Columns wrap in 16 bits
+    // (16,384 bytes) and offsets at the end of the window, as every screen
+    // coordinate does; a row that crosses neither has its n + 1 screen bytes
+    // one after another.
+    const unsigned s = x & 3u;
+    const uint16_t first = static_cast<uint16_t>(x >> 2);
+    const uint16_t start = byte_offset(x, y);
+    const bool straight = first + n < 0x4000 && start + n < GR_WINDOW_BYTES;
+    auto cell = [&](int32_t k) {
+        return straight ? w + start + k : w + byte_offset(static_cast<uint16_t>(((first + k) & 0x3FFF) << 2), y);
+    };
+    auto put = [](uint8_t* at, uint8_t value) { std::atomic_ref<uint8_t>(*at).store(value, std::memory_order_relaxed); };
+    if (s == 0) {
+        if (straight) {
+            uint8_t* out = w + start;
+            for (int32_t k = 0; k < n; ++k)
+                put(out + k, static_cast<uint8_t>(bytes[k] ^ flip));
+        } else {
+            for (int32_t k = 0; k < n; ++k)
+                put(cell(k), static_cast<uint8_t>(bytes[k] ^ flip));
+        }
+        return;
+    }
+    const unsigned up = 2u * s;
+    const unsigned down = 8u - up;
+    const unsigned flip2 = flip * 0x101u;
+    uint8_t prev = static_cast<uint8_t>(bytes[0] ^ flip);
+    merge(cell(0), static_cast<uint8_t>(prev << up), static_cast<uint8_t>(0xFFu << up));
+    // Each middle screen byte is the two image bytes it straddles, shifted.
+    auto middle = [&](int32_t k) {
+        const unsigned pair = (static_cast<unsigned>(bytes[k - 1]) | static_cast<unsigned>(bytes[k]) << 8) ^ flip2;
+        return static_cast<uint8_t>(pair >> down);
+    };
+    if (straight) {
+        uint8_t* out = w + start;
+        for (int32_t k = 1; k < n; ++k)
+            put(out + k, middle(k));
+    } else {
+        for (int32_t k = 1; k < n; ++k)
+            put(cell(k), middle(k));
+    }
+    prev = static_cast<uint8_t>(bytes[n - 1] ^ flip);
+    merge(cell(n), static_cast<uint8_t>(prev >> down), static_cast<uint8_t>(0xFFu >> down));
 }
 
 uint8_t gr_pget(uint16_t x, int16_t y)

@@ -39,8 +39,11 @@ constexpr const char* USAGE =
 
 }  // namespace
 
+char** vs_argv = nullptr;
+
 int main(int argc, char** argv)
 {
+    vs_argv = argv;
     arg_set* args = args_parse(tool_start(argc), argv);
     if (args == nullptr)
         return tool_out_of_memory();

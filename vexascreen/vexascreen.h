@@ -65,6 +65,10 @@ inline bool vs_parse_number(const char* text, int min, int max, int* value)
 // every row twice when tall.  On failure the message is on standard error.
 bool vs_save_png(const char* path, const vs_visible& v, int scale, bool tall);
 
+// The command line as main received it, for a mode that hands the whole run
+// on to another program (show, where it is built on its own).
+extern char** vs_argv;
+
 // The modes.  Each takes the argument set whose first parameter named it, and
 // returns the exit status (TOOL_USAGE after saying what is wrong).
 int vs_show(arg_set* args);

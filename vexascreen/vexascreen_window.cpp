@@ -1,9 +1,10 @@
 // show [-zoom:N] [-tall]: a live window of the visible area.  The screen is
-// mapped read-only and compared with what the window shows every 10 ms; a
-// change is drawn at once.  (Writes through a mapping raise no file events,
-// so the mapping itself is watched.)  -tall draws every row twice, the 4:3
-// view.  The title shows the pixel under the mouse; s saves a PNG snapshot
-// in the current folder.  The window closes on Escape, q or its close
+// mapped read-only and compared with what the window shows every 10 ms
+// (every 40 ms once it has been still for two seconds); a change is drawn at
+// once.  (Writes through a mapping raise no file events, so the mapping
+// itself is watched.)  -tall draws every row twice, the 4:3 view.  The title
+// shows the pixel under the mouse; s saves a PNG snapshot in the current
+// folder.  The window closes on Escape, q or its close
 // button.
 #include <cerrno>
 #include <cstdio>
@@ -24,6 +25,8 @@ namespace {
 constexpr int DEFAULT_ZOOM = 2;
 constexpr int MAX_ZOOM = 4;
 constexpr Uint32 POLL_MS = 10;      // how often the screen is compared
+constexpr Uint32 IDLE_POLL_MS = 40;     // the same once it has not changed
+constexpr Uint32 IDLE_AFTER_MS = 2000;  // for this long: an idle window costs little
 constexpr Uint32 RECHECK_MS = 500;  // how often the screen's name is looked up again
 
 // The screen on show: the mapping of the file that the screen's name leads to.
@@ -256,6 +259,7 @@ int run_window(watched_screen& screen, int zoom, bool tall, bool missing)
     int mouse_x = 0;
     int mouse_y = 0;
     Uint32 next_recheck = SDL_GetTicks() + RECHECK_MS;
+    Uint32 last_change = SDL_GetTicks();
     for (;;) {
         SDL_Event ev;
         bool retitle = false;
@@ -287,10 +291,11 @@ int run_window(watched_screen& screen, int zoom, bool tall, bool missing)
             }
             redraw = false;
             retitle = true;
+            last_change = SDL_GetTicks();
         }
         if (retitle)
             window.set_title(shown, pointed, mouse_x, mouse_y);
-        SDL_Delay(POLL_MS);
+        SDL_Delay(SDL_TICKS_PASSED(SDL_GetTicks(), last_change + IDLE_AFTER_MS) ? IDLE_POLL_MS : POLL_MS);
     }
 }
 

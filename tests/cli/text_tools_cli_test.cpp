@@ -324,6 +324,17 @@ TEST_F(TextTools, ConvertCreatesAnOrdinaryFile)
     EXPECT_EQ(read_file(dir.file("new.vxa")), std::string(256, '\x55'));
 }
 
+// Reading stops once the record is full, so an endless input ends; timeout
+// turns a reader that never stops into a failure rather than a hang.
+TEST_F(TextTools, ConvertOfAnEndlessInputStopsAtAFullImage)
+{
+    run_result r = run_program("/bin/sh", {"sh", "-c", "exec timeout 20 \"$0\" /dev/zero \"$1\"",
+                                           program_path("txt2vexa"), dir.file("zero.vxa")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(dir.file("zero.vxa")), std::string(576, '\0'));
+}
+
 // The bundled samples are the conversions of their text pictures.
 TEST_F(TextTools, SamplesMatchTheirTextPictures)
 {

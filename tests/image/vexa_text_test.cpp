@@ -41,8 +41,9 @@ TEST(VexaLoadText, PacksLinesByTheGroupRule)
         {"last line of two without a line end", "%%", "\x0F"},
         {"last line of one without a line end", "%", ""},
         {"empty lines pack nothing", "\n%%%%\n\n\r\n%%%%\n", "\xFF\xFF"},
-        {"a NUL at the start of a line", std::string("\0%%%%\n", 6), ""},
-        {"a NUL ends the line's text", std::string("%%\0%%%%\n", 8), "\x0F"},
+        {"a NUL at the start of a line is level 0", std::string("\0%%%%\n", 6), "\xFC\x03"},
+        {"a NUL inside a line is level 0", std::string("%%\0%%%%\n", 8), "\xCF\x3F"},
+        {"a line of NULs", std::string(9, '\0'), std::string(2, '\0')},
         {"the byte after the NUL is level 0", "%%%%%%%%\n%\n", "\xFF\xFF\x03"},
         {"a long line is read in pieces of 127", repeat("%", 130) + "\n",
          repeat("\xFF", 31) + "\x3F" + "\x3F"},
@@ -58,6 +59,60 @@ TEST(VexaLoadText, PacksLinesByTheGroupRule)
         EXPECT_EQ(pixel_bytes(img.img), c.packed) << c.what;
         EXPECT_EQ(err.text(), "") << c.what;
         EXPECT_EQ(img->height, 0) << c.what;
+    }
+}
+
+// Runs of empty lines are passed over many bytes at a time; whatever their
+// mix and length (across the reader's 128 KiB buffer too), the text around
+// them packs as if they were absent, and a Ctrl-Z far into the file still
+// ends the input.
+TEST(VexaLoadText, LongRunsOfLineEndsPackNothing)
+{
+    const std::string row = "% ./\n";
+    struct {
+        const char* what;
+        std::string text;
+        std::string packed;
+    } cases[] = {
+        {"LF", row + std::string(300001, '\n') + row, "\x93\x93"},
+        {"CR LF", row + repeat("\r\n", 150001) + row, "\x93\x93"},
+        {"LF CR", row + "\n" + repeat("\n\r", 150001) + row, "\x93\x93"},
+        {"CR CR LF", row + repeat("\r\r\n", 50001) + row, "\x93\x93"},
+        {"CR LF then LF", row + repeat("\r\n", 70001) + std::string(70003, '\n') + "%%%%" + repeat("\r\n", 9), "\x93\xFF"},
+        {"a CR alone ends no line", repeat("\r\n", 4096) + "%%" + std::string(9000, '\r') + "%%\n", "\xFF"},
+        {"Ctrl-Z in a later buffer", repeat("\r\n", 100000) + "%%%%\x1A%%%%\n", "\xFF"},
+    };
+    temp_dir dir;
+    for (const auto& c : cases) {
+        std::string path = dir.file("pic.txt");
+        write_file(path, c.text);
+        image_holder img;
+        vexa_load_text(img.img, path.c_str());
+        EXPECT_EQ(pixel_bytes(img.img), c.packed) << c.what;
+    }
+}
+
+// Every byte value packs with the level vexa_char_level gives it, in each
+// of the four places of a group.
+TEST(VexaLoadText, EveryByteValuePacksAsItsLevel)
+{
+    temp_dir dir;
+    for (int place = 0; place < 4; ++place) {
+        std::string text;
+        std::string want;
+        for (int v = 0; v < 256; ++v) {
+            if (v == '\n' || v == '\r' || v == 0x1A)
+                continue;
+            std::string group = "%%%%";
+            group[static_cast<size_t>(place)] = static_cast<char>(v);
+            text += group + "\n";
+            want += static_cast<char>((0xFF & ~(3 << (2 * place))) | vexa_char_level(static_cast<char>(v)) << (2 * place));
+        }
+        std::string path = dir.file("pic.txt");
+        write_file(path, text);
+        image_holder img;
+        vexa_load_text(img.img, path.c_str());
+        EXPECT_EQ(pixel_bytes(img.img), want) << "place " << place;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,46 @@ TEST_F(GrPrims, PsetKeepsTheOtherPixelsOfItsByte)
     EXPECT_EQ(screen.at(514), 0x39);
     EXPECT_EQ(screen.at(513), 0x00);
     EXPECT_EQ(screen.at(515), 0x00);
+}
+
+// A row drawn at once sets the same bytes as a gr_pset of each of its
+// pixels, on a random screen: every start column within a byte, reversed or
+// not, across the wrap of columns (at 65,536 pixels) and of offsets.
+TEST_F(GrPrims, RowSetsTheSameBytesAsAPsetOfEachPixel)
+{
+    struct {
+        uint16_t x;
+        int16_t y;
+        int32_t n;
+    } cases[] = {
+        {0, 0, 12}, {1, 3, 12}, {2, 239, 16}, {3, 100, 8}, {101, 37, 12}, {7, -1, 1},
+        {65533, 5, 16},  // the row's columns wrap to 0
+        {65534, 255, 3}, // and its offsets past the end of the window
+        {638, 10, 2},
+    };
+    std::mt19937 rng(7);
+    for (const auto& c : cases) {
+        for (uint8_t flip : {uint8_t{0x00}, uint8_t{0xFF}}) {
+            std::vector<uint8_t> row(static_cast<size_t>(c.n));
+            for (uint8_t& b : row)
+                b = static_cast<uint8_t>(rng());
+            const auto seed = static_cast<uint32_t>(rng());
+            screen.fill_random(seed);
+            for (int32_t i = 0; i < 4 * c.n; ++i) {
+                const auto level = static_cast<uint8_t>(((row[static_cast<size_t>(i / 4)] ^ flip) >> (2 * (i % 4))) & 3);
+                gr_pset(static_cast<uint16_t>(c.x + i), c.y, level);
+            }
+            const std::vector<uint8_t> want = screen.snapshot();
+            screen.fill_random(seed);
+            gr_put_row(c.x, c.y, row.data(), c.n, flip);
+            EXPECT_EQ(screen.snapshot(), want) << "x " << c.x << ", y " << c.y << ", " << c.n << " bytes, flip "
+                                               << int{flip};
+        }
+    }
+    const std::vector<uint8_t> before = screen.snapshot();
+    const uint8_t none[1] = {0xFF};
+    gr_put_row(4, 4, none, 0, 0);
+    EXPECT_EQ(screen.snapshot(), before) << "an empty row";
 }
 
 TEST_F(GrPrims, ByteWordAndDwordStoresLowestByteFirstAndWrap)

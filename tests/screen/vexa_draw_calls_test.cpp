@@ -1,5 +1,6 @@
-// vexa_draw against a recording stand-in for gr_pset: which pixels it asks
-// for, with which coordinates, in which order.
+// vexa_draw against a recording stand-in for gr_put_row: which rows it asks
+// for, with which coordinates, in which order.  (That a row sets every pixel
+// as gr_pset would is the screen module's own test.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,24 +13,28 @@
 
 namespace {
 
-struct pset_call {
+struct row_call {
     uint16_t x;
     int16_t y;
-    uint8_t level;
-    bool operator==(const pset_call&) const = default;
+    std::vector<uint8_t> bytes;
+    uint8_t flip;
+    bool operator==(const row_call&) const = default;
 };
 
-std::vector<pset_call> calls;
+std::vector<row_call> calls;
 
 }  // namespace
 
 // This binary links vexa_draw alone; this definition takes the place of the
-// screen module's pixel write.
-void gr_pset(uint16_t x, int16_t y, uint8_t level) { calls.push_back({x, y, level}); }
+// screen module's row write.
+void gr_put_row(uint16_t x, int16_t y, const uint8_t* bytes, int32_t n, uint8_t flip)
+{
+    calls.push_back({x, y, std::vector<uint8_t>(bytes, bytes + n), flip});
+}
 
 namespace {
 
-TEST(VexaDrawCalls, OnePsetPerPixelRowsFromTheTopEachLeftToRight)
+TEST(VexaDrawCalls, OneCallPerRowFromTheTop)
 {
     struct {
         int32_t size;
@@ -50,21 +55,17 @@ TEST(VexaDrawCalls, OnePsetPerPixelRowsFromTheTopEachLeftToRight)
         ASSERT_EQ(vexa_lookup_size(&img), 1);
         img.reverse_f = c.reverse ? 1 : 0;
 
-        std::vector<pset_call> want;
+        std::vector<row_call> want;
         for (int r = 0; r < img.height; ++r) {
-            for (int col = 0; col < img.width; ++col) {
-                int level = (img.pixels[r * img.width / 4 + col / 4] >> (2 * (col % 4))) & 3;
-                if (c.reverse)
-                    level = 3 - level;
-                want.push_back({static_cast<uint16_t>(c.x + col), static_cast<int16_t>(c.y + r),
-                                static_cast<uint8_t>(level)});
-            }
+            const uint8_t* row = img.pixels + r * img.width / 4;
+            want.push_back({static_cast<uint16_t>(c.x), static_cast<int16_t>(c.y + r),
+                            std::vector<uint8_t>(row, row + img.width / 4), uint8_t(c.reverse ? 0xFF : 0x00)});
         }
         calls.clear();
         vexa_draw(&img, c.x, c.y);
         const std::string label = std::to_string(c.size) + " bytes at (" + std::to_string(c.x) + ", " +
                                   std::to_string(c.y) + ")";
-        ASSERT_EQ(calls.size(), static_cast<size_t>(img.height * img.width)) << label;
+        ASSERT_EQ(calls.size(), static_cast<size_t>(img.height)) << label;
         for (size_t i = 0; i < want.size(); ++i)
             ASSERT_EQ(calls[i], want[i]) << label << ", call " << i;
     }
