@@ -1,9 +1,9 @@
-// Vexa image files: the packed pixel bytes, nothing else, moved in one read
-// or one write.
+// Reading vexa image files: the packed pixel bytes, nothing else, in one
+// read.  (Writing them is vexa_save.cpp, so that a program that only reads
+// links nothing of the replace service.)
 #include "vexa.h"
 #include "dos_out.h"
 #include "host_file.h"
-#include "write_file.h"
 
 int16_t vexa_load(vexa_image* img, const char* name)
 {
@@ -20,13 +20,4 @@ int16_t vexa_load(vexa_image* img, const char* name)
     img->size = host_read(fd, img->pixels, want);
     host_close(fd);
     return vexa_lookup_size(img);
-}
-
-// The file is replaced whole: when anything fails, the old file stays as it
-// was.  A negative size (left by a failed read), or one past the record's
-// pixel bytes, writes nothing and fails as a short write.
-int16_t vexa_save(vexa_image* img, const char* name)
-{
-    const int32_t n = img->size >= 0 && img->size <= VEXA_MAX_BYTES ? img->size : -1;
-    return plat_write_file(name, img->pixels, n);
 }

@@ -22,10 +22,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,8 +42,8 @@ constexpr int MAX_LINK_STEPS = 40;
 
 // Hidden names that exist until their rename, for the signal handler.
 constexpr int SLOTS = 4;
-constexpr std::size_t SLOT_ROOM = 4096;
-char slot_name[SLOTS][SLOT_ROOM];
+constexpr std::size_t PATH_ROOM = 4096;   // a path, its NUL included
+char slot_name[SLOTS][PATH_ROOM];
 volatile sig_atomic_t slot_used[SLOTS];
 
 constexpr int CLEANED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
@@ -80,13 +80,14 @@ void install_handlers()
 
 // Keeps a hidden name for the handler; -1 when every slot is taken (the
 // name is then not removed on a signal) or the name is too long.
-int hold_name(const std::string& name)
+int hold_name(const char* name)
 {
-    if (name.size() >= SLOT_ROOM)
+    const std::size_t n = std::strlen(name);
+    if (n >= PATH_ROOM)
         return -1;
     for (int i = 0; i < SLOTS; ++i) {
         if (!slot_used[i]) {
-            std::memcpy(slot_name[i], name.c_str(), name.size() + 1);
+            std::memcpy(slot_name[i], name, n + 1);
             slot_used[i] = 1;
             return i;
         }
@@ -120,36 +121,53 @@ private:
     sigset_t old_;
 };
 
-std::string folder_of(const std::string& path)
+// Puts first and then second into out (PATH_ROOM bytes); false, with errno
+// ENAMETOOLONG, when they do not fit.
+bool join(char* out, const char* first, std::size_t first_len, const char* second)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::size_t second_len = std::strlen(second);
+    if (first_len + second_len >= PATH_ROOM) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memmove(out, first, first_len);
+    std::memcpy(out + first_len, second, second_len + 1);
+    return true;
+}
+
+// The length of the folder part of path, its last '/' included (0 for a
+// name in the current folder).
+std::size_t folder_length(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
 }
 
 // The file that name leads to after every symbolic link along it is
 // followed; *via_proc when a link leads into /proc (a descriptor's link,
 // which names an open file rather than a folder entry).
-bool follow_links(const char* name, std::string* path, bool* via_proc)
+bool follow_links(const char* name, char* path, bool* via_proc)
 {
-    *path = name;
+    if (!join(path, "", 0, name))
+        return false;
     *via_proc = false;
     for (int step = 0; step < MAX_LINK_STEPS; ++step) {
         struct stat st;
-        if (::lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        if (::lstat(path, &st) != 0 || !S_ISLNK(st.st_mode))
             return true;
-        char link[SLOT_ROOM];
-        const ssize_t n = ::readlink(path->c_str(), link, sizeof link - 1);
+        char link[PATH_ROOM];
+        const ssize_t n = ::readlink(path, link, sizeof link - 1);
         if (n < 0)
             return false;
         link[n] = '\0';
         // A descriptor's link (/proc/self/fd/N, or a link to one such as
         // /dev/stdout) names an open file, not a folder entry.
-        if (path->compare(0, 6, "/proc/") == 0 || std::strncmp(link, "/proc/", 6) == 0) {
+        if (std::strncmp(path, "/proc/", 6) == 0 || std::strncmp(link, "/proc/", 6) == 0) {
             *via_proc = true;
-            *path = name;
-            return true;
+            return join(path, "", 0, name);
         }
-        *path = link[0] == '/' ? std::string(link) : folder_of(*path) + link;
+        if (!join(path, path, link[0] == '/' ? 0 : folder_length(path), link))
+            return false;
     }
     errno = ELOOP;
     return false;
@@ -162,8 +180,9 @@ mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
-// A short hidden name in folder, different on every call.
-std::string hidden_name(const std::string& folder)
+// A short hidden name in the folder of target (PATH_ROOM bytes into out),
+// different on every call.  false when it does not fit.
+bool hidden_name(const char* target, char* out)
 {
     static unsigned long counter = 0;
     timespec ts{};
@@ -171,39 +190,46 @@ std::string hidden_name(const std::string& folder)
     unsigned long v = static_cast<unsigned long>(ts.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20) ^
                       (++counter * 0x9E3779B9ul);
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    char tail[7];
-    for (char& c : tail) {
-        c = digits[v % 36];
+    char name[10] = ".vx";
+    for (int i = 3; i < 9; ++i) {
+        name[i] = digits[v % 36];
         v /= 36;
     }
-    tail[6] = '\0';
-    return folder + ".vx" + tail;
+    name[9] = '\0';
+    return join(out, target, folder_length(target), name);
 }
 
-int open_unnamed(const std::string& folder, mode_t mode)
+int open_unnamed(const char* target, mode_t mode)
 {
 #ifdef O_TMPFILE
-    static const bool have_proc = ::access("/proc/self/fd", X_OK) == 0;
+    static int have_proc = -1;   // not known yet
+    if (have_proc < 0)
+        have_proc = ::access("/proc/self/fd", X_OK) == 0 ? 1 : 0;
     if (!have_proc)
+        return -1;
+    char folder[PATH_ROOM];
+    const std::size_t n = folder_length(target);
+    if (!join(folder, target, n, n == 0 ? "." : ""))
         return -1;
     int fd;
     do
-        fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        fd = ::open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
 #else
-    (void)folder;
+    (void)target;
     (void)mode;
     errno = EOPNOTSUPP;
     return -1;
 #endif
 }
 
-int open_named(const std::string& folder, mode_t mode, std::string* name)
+int open_named(const char* target, mode_t mode, char* name)
 {
     for (int tries = 0; tries < 100; ++tries) {
-        *name = hidden_name(folder);
-        const int fd = ::open(name->c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, mode);
+        if (!hidden_name(target, name))
+            return -1;
+        const int fd = ::open(name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -230,8 +256,8 @@ int open_existing(const char* name)
 struct host_replace {
     how kind;
     int fd;
-    std::string target;   // the name renamed over (links followed)
-    std::string temp;     // the hidden name, once there is one
+    char target[PATH_ROOM];   // the name renamed over (links followed)
+    char temp[PATH_ROOM];     // the hidden name, once there is one; else empty
     int slot;             // its slot for the signal handler, or -1
     bool existed;
     struct stat old;      // the old file, when it existed
@@ -243,23 +269,30 @@ host_replace* host_replace_open(const char* name)
         errno = ENOENT;
         return nullptr;
     }
-    auto* r = new host_replace{how::DIRECT, -1, std::string(), std::string(), -1, false, {}};
+    auto* r = static_cast<host_replace*>(std::calloc(1, sizeof(host_replace)));
+    if (r == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    r->kind = how::DIRECT;
+    r->fd = -1;
+    r->slot = -1;
     bool via_proc = false;
-    if (!follow_links(name, &r->target, &via_proc)) {
+    if (!follow_links(name, r->target, &via_proc)) {
         const int err = errno;
-        delete r;
+        std::free(r);
         errno = err;
         return nullptr;
     }
     struct stat st;
-    if (::stat(r->target.c_str(), &st) == 0) {
+    if (::stat(r->target, &st) == 0) {
         r->existed = true;
         r->old = st;
         // Even a file that is to be replaced must be writable as it stands.
-        const int fd = open_existing(r->target.c_str());
+        const int fd = open_existing(r->target);
         if (fd < 0) {
             const int err = errno;
-            delete r;
+            std::free(r);
             errno = err;
             return nullptr;
         }
@@ -271,31 +304,32 @@ host_replace* host_replace_open(const char* name)
         ::close(fd);
     } else if (errno != ENOENT) {
         const int err = errno;
-        delete r;
+        std::free(r);
         errno = err;
         return nullptr;
     }
 
     install_handlers();
-    const std::string folder = folder_of(r->target);
     const mode_t mode = r->existed ? (r->old.st_mode & 0777) : new_file_mode();
     r->kind = how::TEMP_UNNAMED;
-    r->fd = open_unnamed(folder, mode);
+    r->fd = open_unnamed(r->target, mode);
     if (r->fd < 0) {
         r->kind = how::TEMP_NAMED;
         signals_held held;
-        r->fd = open_named(folder, 0600, &r->temp);
+        r->fd = open_named(r->target, 0600, r->temp);
+        if (r->fd < 0)
+            r->temp[0] = '\0';
         if (r->fd >= 0)
             r->slot = hold_name(r->temp);
     }
     if (r->fd < 0 && r->existed && (errno == EACCES || errno == EPERM)) {
         // A writable file in a folder that takes no new names.
         r->kind = how::IN_PLACE;
-        r->fd = open_existing(r->target.c_str());
+        r->fd = open_existing(r->target);
     }
     if (r->fd < 0) {
         const int err = errno;
-        delete r;
+        std::free(r);
         errno = err;
         return nullptr;
     }
@@ -331,10 +365,10 @@ void discard(host_replace* r)
     if (r->fd >= 0)
         ::close(r->fd);
     r->fd = -1;
-    if (!r->temp.empty())
-        ::unlink(r->temp.c_str());
+    if (r->temp[0] != '\0')
+        ::unlink(r->temp);
     drop_name(r->slot);
-    delete r;
+    std::free(r);
 }
 
 bool commit_temp(host_replace* r)
@@ -343,13 +377,21 @@ bool commit_temp(host_replace* r)
         return false;
     signals_held held;
     if (r->kind == how::TEMP_UNNAMED) {
-        const std::string folder = folder_of(r->target);
-        char proc[64];
-        std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", r->fd);
+        char proc[32] = "/proc/self/fd/";
+        char digits[12];
+        int n = 0;
+        for (unsigned v = static_cast<unsigned>(r->fd); n == 0 || v != 0; v /= 10)
+            digits[n++] = static_cast<char>('0' + v % 10);
+        char* p = proc + 14;
+        while (n > 0)
+            *p++ = digits[--n];
+        *p = '\0';
         for (int tries = 0;; ++tries) {
-            std::string name = hidden_name(folder);
-            if (::linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                r->temp = name;
+            char name[PATH_ROOM];
+            if (!hidden_name(r->target, name))
+                return false;
+            if (::linkat(AT_FDCWD, proc, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) {
+                std::memcpy(r->temp, name, sizeof name);
                 r->slot = hold_name(r->temp);
                 break;
             }
@@ -359,9 +401,9 @@ bool commit_temp(host_replace* r)
     }
     if (!close_checked(r))
         return false;
-    if (::rename(r->temp.c_str(), r->target.c_str()) != 0)
+    if (::rename(r->temp, r->target) != 0)
         return false;
-    r->temp.clear();
+    r->temp[0] = '\0';
     drop_name(r->slot);
     r->slot = -1;
     return true;

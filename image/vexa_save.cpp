@@ -1,0 +1,12 @@
+// Writing vexa image files: the packed pixel bytes in one write.
+#include "vexa.h"
+#include "write_file.h"
+
+// The file is replaced whole: when anything fails, the old file stays as it
+// was.  A negative size (left by a failed read), or one past the record's
+// pixel bytes, writes nothing and fails as a short write.
+int16_t vexa_save(vexa_image* img, const char* name)
+{
+    const int32_t n = img->size >= 0 && img->size <= VEXA_MAX_BYTES ? img->size : -1;
+    return plat_write_file(name, img->pixels, n);
+}
