@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +47,21 @@ char slot_name[SLOTS][PATH_ROOM];
 volatile sig_atomic_t slot_used[SLOTS];
 
 constexpr int CLEANED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The set of CLEANED_SIGNALS, made once: the handlers' mask and what
+// signals_held blocks.
+const sigset_t& cleaned_set()
+{
+    static sigset_t set;
+    static bool made = false;
+    if (!made) {
+        sigemptyset(&set);
+        for (int s : CLEANED_SIGNALS)
+            sigaddset(&set, s);
+        made = true;
+    }
+    return set;
+}
 
 void on_signal(int sig)
 {
@@ -71,9 +86,7 @@ void install_handlers()
         struct sigaction act;
         std::memset(&act, 0, sizeof act);
         act.sa_handler = on_signal;
-        sigemptyset(&act.sa_mask);
-        for (int s : CLEANED_SIGNALS)
-            sigaddset(&act.sa_mask, s);
+        act.sa_mask = cleaned_set();
         ::sigaction(sig, &act, nullptr);
     }
 }
@@ -105,14 +118,7 @@ void drop_name(int slot)
 // renamed, so that none ends the process between the two.
 class signals_held {
 public:
-    signals_held()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int s : CLEANED_SIGNALS)
-            sigaddset(&set, s);
-        ::sigprocmask(SIG_BLOCK, &set, &old_);
-    }
+    signals_held() { ::sigprocmask(SIG_BLOCK, &cleaned_set(), &old_); }
     ~signals_held() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
     signals_held(const signals_held&) = delete;
     signals_held& operator=(const signals_held&) = delete;
@@ -122,7 +128,8 @@ private:
 };
 
 // Puts first and then second into out (PATH_ROOM bytes); false, with errno
-// ENAMETOOLONG, when they do not fit.
+// ENAMETOOLONG, when they do not fit.  first is either out itself (its
+// first first_len bytes kept) or does not overlap it.
 bool join(char* out, const char* first, std::size_t first_len, const char* second)
 {
     const std::size_t second_len = std::strlen(second);
@@ -130,7 +137,8 @@ bool join(char* out, const char* first, std::size_t first_len, const char* secon
         errno = ENAMETOOLONG;
         return false;
     }
-    std::memmove(out, first, first_len);
+    if (out != first)
+        std::memcpy(out, first, first_len);
     std::memcpy(out + first_len, second, second_len + 1);
     return true;
 }
@@ -139,8 +147,12 @@ bool join(char* out, const char* first, std::size_t first_len, const char* secon
 // name in the current folder).
 std::size_t folder_length(const char* path)
 {
-    const char* slash = std::strrchr(path, '/');
-    return slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
+    std::size_t n = 0;
+    for (std::size_t i = 0; path[i] != '\0'; ++i) {
+        if (path[i] == '/')
+            n = i + 1;
+    }
+    return n;
 }
 
 // The file that name leads to after every symbolic link along it is
@@ -181,14 +193,16 @@ mode_t new_file_mode()
 }
 
 // A short hidden name in the folder of target (PATH_ROOM bytes into out),
-// different on every call.  false when it does not fit.
+// different on every call.  false when it does not fit.  The name need not
+// be unpredictable (it is only ever made with O_EXCL or linkat, which fail
+// on a name that exists, and then the next one is tried): the process ID
+// keeps processes apart, the stack's address (placed at random where the
+// system does that) and a counter vary it further.
 bool hidden_name(const char* target, char* out)
 {
     static unsigned long counter = 0;
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    unsigned long v = static_cast<unsigned long>(ts.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20) ^
-                      (++counter * 0x9E3779B9ul);
+    const unsigned long where = reinterpret_cast<std::uintptr_t>(&counter) ^ reinterpret_cast<std::uintptr_t>(out);
+    unsigned long v = (where >> 4) ^ (static_cast<unsigned long>(::getpid()) << 20) ^ (++counter * 0x9E3779B9ul);
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     char name[10] = ".vx";
     for (int i = 3; i < 9; ++i) {
@@ -202,9 +216,12 @@ bool hidden_name(const char* target, char* out)
 int open_unnamed(const char* target, mode_t mode)
 {
 #ifdef O_TMPFILE
+    // The file is given its name through /proc/self/fd at commit.
     static int have_proc = -1;   // not known yet
-    if (have_proc < 0)
-        have_proc = ::access("/proc/self/fd", X_OK) == 0 ? 1 : 0;
+    if (have_proc < 0) {
+        struct stat st;
+        have_proc = ::stat("/proc/self/fd", &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+    }
     if (!have_proc)
         return -1;
     char folder[PATH_ROOM];
@@ -238,14 +255,20 @@ int open_named(const char* target, mode_t mode, char* name)
 }
 
 // Opens what is at name write-only without waiting: a FIFO that nobody
-// reads is refused (ENXIO) rather than waited on.  Writes then wait as
-// usual.
+// reads is refused (ENXIO) rather than waited on.  A handle that is kept
+// for writing goes through blocking() first, so that writes then wait as
+// usual; one that only shows the file writable is closed as it is.
 int open_existing(const char* name)
 {
     int fd;
     do
         fd = ::open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int blocking(int fd)
+{
     if (fd >= 0)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
@@ -269,14 +292,18 @@ host_replace* host_replace_open(const char* name)
         errno = ENOENT;
         return nullptr;
     }
-    auto* r = static_cast<host_replace*>(std::calloc(1, sizeof(host_replace)));
+    // malloc, not calloc: the two paths need not be cleared, and clearing
+    // them would cost more than the rest of the opening.
+    auto* r = static_cast<host_replace*>(std::malloc(sizeof(host_replace)));
     if (r == nullptr) {
         errno = ENOMEM;
         return nullptr;
     }
     r->kind = how::DIRECT;
     r->fd = -1;
+    r->temp[0] = '\0';
     r->slot = -1;
+    r->existed = false;
     bool via_proc = false;
     if (!follow_links(name, r->target, &via_proc)) {
         const int err = errno;
@@ -298,7 +325,7 @@ host_replace* host_replace_open(const char* name)
         }
         if (!S_ISREG(st.st_mode) || via_proc || st.st_nlink > 1) {
             r->kind = S_ISREG(st.st_mode) ? how::IN_PLACE : how::DIRECT;
-            r->fd = fd;
+            r->fd = blocking(fd);
             return r;
         }
         ::close(fd);
@@ -325,7 +352,7 @@ host_replace* host_replace_open(const char* name)
     if (r->fd < 0 && r->existed && (errno == EACCES || errno == EPERM)) {
         // A writable file in a folder that takes no new names.
         r->kind = how::IN_PLACE;
-        r->fd = open_existing(r->target);
+        r->fd = blocking(open_existing(r->target));
     }
     if (r->fd < 0) {
         const int err = errno;
@@ -346,8 +373,16 @@ namespace {
 bool keep_attributes(host_replace* r)
 {
     if (r->existed) {
-        if (::fchown(r->fd, r->old.st_uid, r->old.st_gid) != 0)
-            (void)::fchown(r->fd, static_cast<uid_t>(-1), r->old.st_gid);
+        // Nothing is changed that the new file already has (the usual
+        // case: the process's own file, its mode within the umask).
+        struct stat now;
+        const bool known = ::fstat(r->fd, &now) == 0;
+        if (!known || now.st_uid != r->old.st_uid || now.st_gid != r->old.st_gid) {
+            if (::fchown(r->fd, r->old.st_uid, r->old.st_gid) != 0)
+                (void)::fchown(r->fd, static_cast<uid_t>(-1), r->old.st_gid);
+        } else if ((now.st_mode & 07777) == (r->old.st_mode & 07777)) {
+            return true;
+        }
         return ::fchmod(r->fd, r->old.st_mode & 07777) == 0;
     }
     return r->kind != how::TEMP_NAMED || ::fchmod(r->fd, new_file_mode()) == 0;
