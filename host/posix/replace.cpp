@@ -49,7 +49,7 @@ volatile sig_atomic_t slot_used[SLOTS];
 constexpr int CLEANED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The set of CLEANED_SIGNALS, made once: the handlers' mask and what
-// signals_held blocks.
+// hold_signals blocks.
 const sigset_t& cleaned_set()
 {
     static sigset_t set;
@@ -114,18 +114,13 @@ void drop_name(int slot)
         slot_used[slot] = 0;
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP back while a hidden name is made and
-// renamed, so that none ends the process between the two.
-class signals_held {
-public:
-    signals_held() { ::sigprocmask(SIG_BLOCK, &cleaned_set(), &old_); }
-    ~signals_held() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-    signals_held(const signals_held&) = delete;
-    signals_held& operator=(const signals_held&) = delete;
-
-private:
-    sigset_t old_;
-};
+// Hold SIGINT, SIGTERM and SIGHUP back while a hidden name is made and
+// renamed, so that none ends the process between the two, and let them
+// through again.  (Calls rather than an object whose destructor does it:
+// that would need the C++ runtime's unwinder in the program, as close and
+// open may unwind on thread cancellation.)
+void hold_signals(sigset_t* old) { ::sigprocmask(SIG_BLOCK, &cleaned_set(), old); }
+void release_signals(const sigset_t* old) { ::sigprocmask(SIG_SETMASK, old, nullptr); }
 
 // Puts first and then second into out (PATH_ROOM bytes); false, with errno
 // ENAMETOOLONG, when they do not fit.  first is either out itself (its
@@ -157,15 +152,21 @@ std::size_t folder_length(const char* path)
 
 // The file that name leads to after every symbolic link along it is
 // followed; *via_proc when a link leads into /proc (a descriptor's link,
-// which names an open file rather than a folder entry).
-bool follow_links(const char* name, char* path, bool* via_proc)
+// which names an open file rather than a folder entry).  What is at the
+// path then goes to *st with *st_errno 0, or *st_errno says why nothing
+// can be looked at there; -1 when it is still to be looked at (via /proc).
+bool follow_links(const char* name, char* path, bool* via_proc, struct stat* st, int* st_errno)
 {
     if (!join(path, "", 0, name))
         return false;
     *via_proc = false;
     for (int step = 0; step < MAX_LINK_STEPS; ++step) {
-        struct stat st;
-        if (::lstat(path, &st) != 0 || !S_ISLNK(st.st_mode))
+        if (::lstat(path, st) != 0) {
+            *st_errno = errno;
+            return true;
+        }
+        *st_errno = 0;
+        if (!S_ISLNK(st->st_mode))
             return true;
         char link[PATH_ROOM];
         const ssize_t n = ::readlink(path, link, sizeof link - 1);
@@ -176,6 +177,7 @@ bool follow_links(const char* name, char* path, bool* via_proc)
         // /dev/stdout) names an open file, not a folder entry.
         if (std::strncmp(path, "/proc/", 6) == 0 || std::strncmp(link, "/proc/", 6) == 0) {
             *via_proc = true;
+            *st_errno = -1;
             return join(path, "", 0, name);
         }
         if (!join(path, path, link[0] == '/' ? 0 : folder_length(path), link))
@@ -195,14 +197,15 @@ mode_t new_file_mode()
 // A short hidden name in the folder of target (PATH_ROOM bytes into out),
 // different on every call.  false when it does not fit.  The name need not
 // be unpredictable (it is only ever made with O_EXCL or linkat, which fail
-// on a name that exists, and then the next one is tried): the process ID
-// keeps processes apart, the stack's address (placed at random where the
-// system does that) and a counter vary it further.
-bool hidden_name(const char* target, char* out)
+// on a name that exists, and then the next one is tried): seed keeps
+// processes apart (the new file's inode number, or the process ID before
+// there is a file), the stack's address (placed at random where the system
+// does that) and a counter vary it further.
+bool hidden_name(const char* target, char* out, unsigned long seed)
 {
     static unsigned long counter = 0;
     const unsigned long where = reinterpret_cast<std::uintptr_t>(&counter) ^ reinterpret_cast<std::uintptr_t>(out);
-    unsigned long v = (where >> 4) ^ (static_cast<unsigned long>(::getpid()) << 20) ^ (++counter * 0x9E3779B9ul);
+    unsigned long v = (where >> 4) ^ (seed << 20) ^ (++counter * 0x9E3779B9ul);
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     char name[10] = ".vx";
     for (int i = 3; i < 9; ++i) {
@@ -220,7 +223,7 @@ int open_unnamed(const char* target, mode_t mode)
     static int have_proc = -1;   // not known yet
     if (have_proc < 0) {
         struct stat st;
-        have_proc = ::stat("/proc/self/fd", &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+        have_proc = ::lstat("/proc/self/fd", &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
     }
     if (!have_proc)
         return -1;
@@ -244,7 +247,7 @@ int open_unnamed(const char* target, mode_t mode)
 int open_named(const char* target, mode_t mode, char* name)
 {
     for (int tries = 0; tries < 100; ++tries) {
-        if (!hidden_name(target, name))
+        if (!hidden_name(target, name, static_cast<unsigned long>(::getpid())))
             return -1;
         const int fd = ::open(name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0 || errno != EEXIST)
@@ -305,14 +308,17 @@ host_replace* host_replace_open(const char* name)
     r->slot = -1;
     r->existed = false;
     bool via_proc = false;
-    if (!follow_links(name, r->target, &via_proc)) {
+    struct stat st;
+    int st_errno = 0;
+    if (!follow_links(name, r->target, &via_proc, &st, &st_errno)) {
         const int err = errno;
         std::free(r);
         errno = err;
         return nullptr;
     }
-    struct stat st;
-    if (::stat(r->target, &st) == 0) {
+    if (st_errno < 0)
+        st_errno = ::stat(r->target, &st) == 0 ? 0 : errno;
+    if (st_errno == 0) {
         r->existed = true;
         r->old = st;
         // Even a file that is to be replaced must be writable as it stands.
@@ -329,10 +335,9 @@ host_replace* host_replace_open(const char* name)
             return r;
         }
         ::close(fd);
-    } else if (errno != ENOENT) {
-        const int err = errno;
+    } else if (st_errno != ENOENT) {
         std::free(r);
-        errno = err;
+        errno = st_errno;
         return nullptr;
     }
 
@@ -342,12 +347,14 @@ host_replace* host_replace_open(const char* name)
     r->fd = open_unnamed(r->target, mode);
     if (r->fd < 0) {
         r->kind = how::TEMP_NAMED;
-        signals_held held;
+        sigset_t old;
+        hold_signals(&old);
         r->fd = open_named(r->target, 0600, r->temp);
         if (r->fd < 0)
             r->temp[0] = '\0';
         if (r->fd >= 0)
             r->slot = hold_name(r->temp);
+        release_signals(&old);
     }
     if (r->fd < 0 && r->existed && (errno == EACCES || errno == EPERM)) {
         // A writable file in a folder that takes no new names.
@@ -406,11 +413,10 @@ void discard(host_replace* r)
     std::free(r);
 }
 
-bool commit_temp(host_replace* r)
+// Names the new file (an unnamed one gets its hidden name first) and
+// renames it over the target, signals held.
+bool name_temp(host_replace* r)
 {
-    if (!keep_attributes(r))
-        return false;
-    signals_held held;
     if (r->kind == how::TEMP_UNNAMED) {
         char proc[32] = "/proc/self/fd/";
         char digits[12];
@@ -421,15 +427,16 @@ bool commit_temp(host_replace* r)
         while (n > 0)
             *p++ = digits[--n];
         *p = '\0';
+        struct stat st;
+        const unsigned long seed = ::fstat(r->fd, &st) == 0 ? static_cast<unsigned long>(st.st_ino) : 0;
         for (int tries = 0;; ++tries) {
-            char name[PATH_ROOM];
-            if (!hidden_name(r->target, name))
-                return false;
-            if (::linkat(AT_FDCWD, proc, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) {
-                std::memcpy(r->temp, name, sizeof name);
+            if (hidden_name(r->target, r->temp, seed) &&
+                ::linkat(AT_FDCWD, proc, AT_FDCWD, r->temp, AT_SYMLINK_FOLLOW) == 0) {
                 r->slot = hold_name(r->temp);
                 break;
             }
+            // Not made: nothing to remove.
+            r->temp[0] = '\0';
             if (errno != EEXIST || tries == 100)
                 return false;
         }
@@ -442,6 +449,22 @@ bool commit_temp(host_replace* r)
     drop_name(r->slot);
     r->slot = -1;
     return true;
+}
+
+bool commit_temp(host_replace* r)
+{
+    if (!keep_attributes(r))
+        return false;
+    sigset_t old;
+    hold_signals(&old);
+    if (name_temp(r)) {
+        release_signals(&old);
+        return true;
+    }
+    const int err = errno;
+    release_signals(&old);
+    errno = err;
+    return false;
 }
 
 }  // namespace
@@ -464,10 +487,14 @@ int16_t host_replace_commit(host_replace* r)
         ok = close_checked(r);
         break;
     }
+    if (ok) {
+        discard(r);
+        return 1;
+    }
     const int err = errno;
     discard(r);
     errno = err;
-    return ok ? 1 : 0;
+    return 0;
 }
 
 void host_replace_cancel(host_replace* r)
