@@ -92,8 +92,7 @@ int32_t pack_plain_line(const char* text, int32_t n, uint8_t* out, int32_t* size
         int stops = 0;
         const uint32_t four = pack16(g + 4 * k, &stops);
         if (stops == 0) {
-            for (int q = 0; q < 4; ++q)
-                out[at + k + q] = static_cast<uint8_t>(four >> (8 * q));
+            std::memcpy(out + at + k, &four, 4);  // x86 is little-endian: the first group first
             continue;
         }
         const int s = std::countr_zero(static_cast<unsigned>(stops));

@@ -48,16 +48,17 @@ volatile sig_atomic_t slot_used[SLOTS];
 
 constexpr int CLEANED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The set of CLEANED_SIGNALS, made once: the handlers' mask and what
-// hold_signals blocks.
-const sigset_t& cleaned_set()
+// Every signal, made once: the handlers' mask (nothing interrupts the
+// cleaning up) and what hold_signals blocks (no handler runs, and nothing
+// that can be held ends the process, between a hidden name's making and its
+// renaming).  One call of the C library where a set of the three would take
+// two, each the dynamic loader's to find at the first call.
+const sigset_t& held_set()
 {
     static sigset_t set;
     static bool made = false;
     if (!made) {
-        sigemptyset(&set);
-        for (int s : CLEANED_SIGNALS)
-            sigaddset(&set, s);
+        sigfillset(&set);
         made = true;
     }
     return set;
@@ -86,7 +87,7 @@ void install_handlers()
         struct sigaction act;
         std::memset(&act, 0, sizeof act);
         act.sa_handler = on_signal;
-        act.sa_mask = cleaned_set();
+        act.sa_mask = held_set();
         ::sigaction(sig, &act, nullptr);
     }
 }
@@ -114,12 +115,12 @@ void drop_name(int slot)
         slot_used[slot] = 0;
 }
 
-// Hold SIGINT, SIGTERM and SIGHUP back while a hidden name is made and
-// renamed, so that none ends the process between the two, and let them
-// through again.  (Calls rather than an object whose destructor does it:
+// Hold every signal that can be held (SIGINT, SIGTERM and SIGHUP among
+// them) back while a hidden name is made and renamed, so that none ends the
+// process between the two, and let them through again.  (Calls rather than an object whose destructor does it:
 // that would need the C++ runtime's unwinder in the program, as close and
 // open may unwind on thread cancellation.)
-void hold_signals(sigset_t* old) { ::sigprocmask(SIG_BLOCK, &cleaned_set(), old); }
+void hold_signals(sigset_t* old) { ::sigprocmask(SIG_BLOCK, &held_set(), old); }
 void release_signals(const sigset_t* old) { ::sigprocmask(SIG_SETMASK, old, nullptr); }
 
 // Puts first and then second into out (PATH_ROOM bytes); false, with errno
