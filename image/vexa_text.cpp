@@ -7,12 +7,6 @@
 #include <bit>
 #include <cstring>
 
-// SSE2 is part of every x86-64 processor: sixteen characters are packed at
-// once there; elsewhere the tables below do all of it.
-#if defined(__SSE2__) || defined(_M_X64)
-#define VEXA_TEXT_SSE2 1
-#include <emmintrin.h>
-#endif
 
 namespace {
 constexpr int32_t LINE_BYTES = 128;
@@ -47,28 +41,38 @@ inline uint32_t group_of(const uint8_t* g)
     return LEVEL_OR_STOP[g[0]] | LEVEL_OR_STOP[g[1]] << 2 | LEVEL_OR_STOP[g[2]] << 4 | LEVEL_OR_STOP[g[3]] << 6;
 }
 
-#ifdef VEXA_TEXT_SSE2
-// The levels of sixteen characters as four pixel bytes (the first
-// character's in the lowest bits, as group_of packs them), and in *stops a
-// bit for each of them that is LF, CR or Ctrl-Z.
-inline uint32_t pack16(const uint8_t* p, int* stops)
+// Eight characters at once in a 64-bit word, on a processor that keeps
+// the first byte of a word lowest (elsewhere the tables below do all of it).
+constexpr bool WORDS_LOW_FIRST = std::endian::native == std::endian::little;
+constexpr uint64_t ONES = 0x0101010101010101ull;
+constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+
+// 80h in each byte of w that is c, 0 in every other (exact, with no carries
+// between bytes).
+inline uint64_t bytes_equal(uint64_t w, uint8_t c)
 {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    auto is = [&b](char c) { return _mm_cmpeq_epi8(b, _mm_set1_epi8(c)); };
-    *stops = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is('\n'), is('\r')), is(0x1A)));
-    // One level (0 to 3) a byte; any other character is level 0.
-    __m128i v = _mm_or_si128(_mm_or_si128(_mm_and_si128(is(vexa_level_chars[1]), _mm_set1_epi8(1)),
-                                          _mm_and_si128(is(vexa_level_chars[2]), _mm_set1_epi8(2))),
-                             _mm_and_si128(is(vexa_level_chars[3]), _mm_set1_epi8(3)));
-    // Two levels a 16-bit lane into its low four bits, then two of those a
-    // 32-bit lane into its low byte, then the four bytes together.
-    v = _mm_and_si128(_mm_or_si128(v, _mm_srli_epi16(v, 6)), _mm_set1_epi16(0x000F));
-    v = _mm_and_si128(_mm_or_si128(v, _mm_srli_epi32(v, 12)), _mm_set1_epi32(0xFF));
-    v = _mm_packs_epi32(v, v);
-    v = _mm_packus_epi16(v, v);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    const uint64_t x = w ^ (ONES * c);
+    return ~(((x & LOW7) + LOW7) | x | LOW7);
 }
-#endif
+
+// The levels of eight characters as two pixel bytes (the first character's
+// in the lowest bits, as group_of packs them), and in *stops 80h in each
+// byte that is LF, CR or Ctrl-Z.
+inline uint32_t pack8(const uint8_t* p, uint64_t* stops)
+{
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    *stops = bytes_equal(w, '\n') | bytes_equal(w, '\r') | bytes_equal(w, 0x1A);
+    // One level (0 to 3) a byte; any other character is level 0.
+    uint64_t v = bytes_equal(w, static_cast<uint8_t>(vexa_level_chars[1])) >> 7 |
+                 bytes_equal(w, static_cast<uint8_t>(vexa_level_chars[2])) >> 6 |
+                 (bytes_equal(w, static_cast<uint8_t>(vexa_level_chars[3])) >> 7) * 3;
+    // Two levels a 16-bit lane into its low four bits, two of those a 32-bit
+    // lane into its low byte, then the two bytes together.
+    v = (v | v >> 6) & 0x000F000F000F000Full;
+    v = (v | v >> 12) & 0x000000FF000000FFull;
+    return static_cast<uint32_t>((v | v >> 24) & 0xFFFF);
+}
 
 // Packs the line at the start of the n bytes at text, when it is a plain
 // one: a line end (LF or CR LF) within its first 124 characters and no other
@@ -86,16 +90,16 @@ int32_t pack_plain_line(const char* text, int32_t n, uint8_t* out, int32_t* size
     if (groups > room)
         groups = room;
     int32_t k = 0;
-#ifdef VEXA_TEXT_SSE2
-    // Four groups at a time; the line's end as the loops below take it.
-    for (; k + 4 <= groups; k += 4) {
-        int stops = 0;
-        const uint32_t four = pack16(g + 4 * k, &stops);
+    // Two groups at a time; the line's end as the loops below take it.
+    for (; WORDS_LOW_FIRST && k + 2 <= groups; k += 2) {
+        uint64_t stops = 0;
+        const uint32_t two = pack8(g + 4 * k, &stops);
         if (stops == 0) {
-            std::memcpy(out + at + k, &four, 4);  // x86 is little-endian: the first group first
+            out[at + k] = static_cast<uint8_t>(two);
+            out[at + k + 1] = static_cast<uint8_t>(two >> 8);
             continue;
         }
-        const int s = std::countr_zero(static_cast<unsigned>(stops));
+        const int s = std::countr_zero(stops) / 8;
         int32_t end = 4 * k + s + 1;
         if (g[end - 1] == 0x1A)
             return 0;
@@ -109,14 +113,13 @@ int32_t pack_plain_line(const char* text, int32_t n, uint8_t* out, int32_t* size
         const int whole = s / 4;
         const int j = s % 4;
         for (int q = 0; q < whole; ++q)
-            out[at + k + q] = static_cast<uint8_t>(four >> (8 * q));
+            out[at + k + q] = static_cast<uint8_t>(two >> (8 * q));
         int32_t packed = k + whole;
         if (j > 0)
-            out[at + packed++] = static_cast<uint8_t>((four >> (8 * whole)) & ((1u << (2 * j)) - 1));
+            out[at + packed++] = static_cast<uint8_t>((two >> (8 * whole)) & ((1u << (2 * j)) - 1));
         *size = at + packed;
         return end;
     }
-#endif
     for (; k + 2 <= groups; k += 2) {
         const uint32_t w = group_of(g + 4 * k) | group_of(g + 4 * k + 4) << 8;
         if (w >> 16 != 0)
