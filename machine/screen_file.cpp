@@ -1,7 +1,6 @@
 #include "screen_file.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,8 +16,15 @@ int16_t find_path()
 {
     const char* env = std::getenv("VEXA_SCREEN");
     if (env != nullptr && env[0] != '\0') {
-        const int n = std::snprintf(path_buf, sizeof path_buf, "%s", env);
-        return n >= 0 && static_cast<size_t>(n) < sizeof path_buf ? HOST_STATE_FOUND : HOST_STATE_TOO_LONG;
+        // Copied by hand: a formatting call would cost more than the rest
+        // of the lookup.
+        for (size_t i = 0; i < sizeof path_buf; ++i) {
+            path_buf[i] = env[i];
+            if (env[i] == '\0')
+                return HOST_STATE_FOUND;
+        }
+        path_buf[0] = '\0';
+        return HOST_STATE_TOO_LONG;
     }
     return host_state_file("screen", path_buf, static_cast<int32_t>(sizeof path_buf));
 }

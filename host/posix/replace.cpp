@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +47,22 @@ char slot_name[SLOTS][PATH_ROOM];
 volatile sig_atomic_t slot_used[SLOTS];
 
 constexpr int CLEANED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Every signal, made once: the handlers' mask (nothing interrupts the
+// cleaning up) and what hold_signals blocks (no handler runs, and nothing
+// that can be held ends the process, between a hidden name's making and its
+// renaming).  One call of the C library where a set of the three would take
+// two, each the dynamic loader's to find at the first call.
+const sigset_t& held_set()
+{
+    static sigset_t set;
+    static bool made = false;
+    if (!made) {
+        sigfillset(&set);
+        made = true;
+    }
+    return set;
+}
 
 void on_signal(int sig)
 {
@@ -71,9 +87,7 @@ void install_handlers()
         struct sigaction act;
         std::memset(&act, 0, sizeof act);
         act.sa_handler = on_signal;
-        sigemptyset(&act.sa_mask);
-        for (int s : CLEANED_SIGNALS)
-            sigaddset(&act.sa_mask, s);
+        act.sa_mask = held_set();
         ::sigaction(sig, &act, nullptr);
     }
 }
@@ -101,28 +115,17 @@ void drop_name(int slot)
         slot_used[slot] = 0;
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP back while a hidden name is made and
-// renamed, so that none ends the process between the two.
-class signals_held {
-public:
-    signals_held()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int s : CLEANED_SIGNALS)
-            sigaddset(&set, s);
-        ::sigprocmask(SIG_BLOCK, &set, &old_);
-    }
-    ~signals_held() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-    signals_held(const signals_held&) = delete;
-    signals_held& operator=(const signals_held&) = delete;
-
-private:
-    sigset_t old_;
-};
+// Hold every signal that can be held (SIGINT, SIGTERM and SIGHUP among
+// them) back while a hidden name is made and renamed, so that none ends the
+// process between the two, and let them through again.  (Calls rather than an object whose destructor does it:
+// that would need the C++ runtime's unwinder in the program, as close and
+// open may unwind on thread cancellation.)
+void hold_signals(sigset_t* old) { ::sigprocmask(SIG_BLOCK, &held_set(), old); }
+void release_signals(const sigset_t* old) { ::sigprocmask(SIG_SETMASK, old, nullptr); }
 
 // Puts first and then second into out (PATH_ROOM bytes); false, with errno
-// ENAMETOOLONG, when they do not fit.
+// ENAMETOOLONG, when they do not fit.  first is either out itself (its
+// first first_len bytes kept) or does not overlap it.
 bool join(char* out, const char* first, std::size_t first_len, const char* second)
 {
     const std::size_t second_len = std::strlen(second);
@@ -130,7 +133,8 @@ bool join(char* out, const char* first, std::size_t first_len, const char* secon
         errno = ENAMETOOLONG;
         return false;
     }
-    std::memmove(out, first, first_len);
+    if (out != first)
+        std::memcpy(out, first, first_len);
     std::memcpy(out + first_len, second, second_len + 1);
     return true;
 }
@@ -139,21 +143,31 @@ bool join(char* out, const char* first, std::size_t first_len, const char* secon
 // name in the current folder).
 std::size_t folder_length(const char* path)
 {
-    const char* slash = std::strrchr(path, '/');
-    return slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
+    std::size_t n = 0;
+    for (std::size_t i = 0; path[i] != '\0'; ++i) {
+        if (path[i] == '/')
+            n = i + 1;
+    }
+    return n;
 }
 
 // The file that name leads to after every symbolic link along it is
 // followed; *via_proc when a link leads into /proc (a descriptor's link,
-// which names an open file rather than a folder entry).
-bool follow_links(const char* name, char* path, bool* via_proc)
+// which names an open file rather than a folder entry).  What is at the
+// path then goes to *st with *st_errno 0, or *st_errno says why nothing
+// can be looked at there; -1 when it is still to be looked at (via /proc).
+bool follow_links(const char* name, char* path, bool* via_proc, struct stat* st, int* st_errno)
 {
     if (!join(path, "", 0, name))
         return false;
     *via_proc = false;
     for (int step = 0; step < MAX_LINK_STEPS; ++step) {
-        struct stat st;
-        if (::lstat(path, &st) != 0 || !S_ISLNK(st.st_mode))
+        if (::lstat(path, st) != 0) {
+            *st_errno = errno;
+            return true;
+        }
+        *st_errno = 0;
+        if (!S_ISLNK(st->st_mode))
             return true;
         char link[PATH_ROOM];
         const ssize_t n = ::readlink(path, link, sizeof link - 1);
@@ -164,6 +178,7 @@ bool follow_links(const char* name, char* path, bool* via_proc)
         // /dev/stdout) names an open file, not a folder entry.
         if (std::strncmp(path, "/proc/", 6) == 0 || std::strncmp(link, "/proc/", 6) == 0) {
             *via_proc = true;
+            *st_errno = -1;
             return join(path, "", 0, name);
         }
         if (!join(path, path, link[0] == '/' ? 0 : folder_length(path), link))
@@ -181,14 +196,17 @@ mode_t new_file_mode()
 }
 
 // A short hidden name in the folder of target (PATH_ROOM bytes into out),
-// different on every call.  false when it does not fit.
-bool hidden_name(const char* target, char* out)
+// different on every call.  false when it does not fit.  The name need not
+// be unpredictable (it is only ever made with O_EXCL or linkat, which fail
+// on a name that exists, and then the next one is tried): seed keeps
+// processes apart (the new file's inode number, or the process ID before
+// there is a file), the stack's address (placed at random where the system
+// does that) and a counter vary it further.
+bool hidden_name(const char* target, char* out, unsigned long seed)
 {
     static unsigned long counter = 0;
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    unsigned long v = static_cast<unsigned long>(ts.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20) ^
-                      (++counter * 0x9E3779B9ul);
+    const unsigned long where = reinterpret_cast<std::uintptr_t>(&counter) ^ reinterpret_cast<std::uintptr_t>(out);
+    unsigned long v = (where >> 4) ^ (seed << 20) ^ (++counter * 0x9E3779B9ul);
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     char name[10] = ".vx";
     for (int i = 3; i < 9; ++i) {
@@ -202,9 +220,12 @@ bool hidden_name(const char* target, char* out)
 int open_unnamed(const char* target, mode_t mode)
 {
 #ifdef O_TMPFILE
+    // The file is given its name through /proc/self/fd at commit.
     static int have_proc = -1;   // not known yet
-    if (have_proc < 0)
-        have_proc = ::access("/proc/self/fd", X_OK) == 0 ? 1 : 0;
+    if (have_proc < 0) {
+        struct stat st;
+        have_proc = ::lstat("/proc/self/fd", &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+    }
     if (!have_proc)
         return -1;
     char folder[PATH_ROOM];
@@ -227,7 +248,7 @@ int open_unnamed(const char* target, mode_t mode)
 int open_named(const char* target, mode_t mode, char* name)
 {
     for (int tries = 0; tries < 100; ++tries) {
-        if (!hidden_name(target, name))
+        if (!hidden_name(target, name, static_cast<unsigned long>(::getpid())))
             return -1;
         const int fd = ::open(name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0 || errno != EEXIST)
@@ -238,14 +259,20 @@ int open_named(const char* target, mode_t mode, char* name)
 }
 
 // Opens what is at name write-only without waiting: a FIFO that nobody
-// reads is refused (ENXIO) rather than waited on.  Writes then wait as
-// usual.
+// reads is refused (ENXIO) rather than waited on.  A handle that is kept
+// for writing goes through blocking() first, so that writes then wait as
+// usual; one that only shows the file writable is closed as it is.
 int open_existing(const char* name)
 {
     int fd;
     do
         fd = ::open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int blocking(int fd)
+{
     if (fd >= 0)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
@@ -269,23 +296,30 @@ host_replace* host_replace_open(const char* name)
         errno = ENOENT;
         return nullptr;
     }
-    auto* r = static_cast<host_replace*>(std::calloc(1, sizeof(host_replace)));
+    // malloc, not calloc: the two paths need not be cleared, and clearing
+    // them would cost more than the rest of the opening.
+    auto* r = static_cast<host_replace*>(std::malloc(sizeof(host_replace)));
     if (r == nullptr) {
         errno = ENOMEM;
         return nullptr;
     }
     r->kind = how::DIRECT;
     r->fd = -1;
+    r->temp[0] = '\0';
     r->slot = -1;
+    r->existed = false;
     bool via_proc = false;
-    if (!follow_links(name, r->target, &via_proc)) {
+    struct stat st;
+    int st_errno = 0;
+    if (!follow_links(name, r->target, &via_proc, &st, &st_errno)) {
         const int err = errno;
         std::free(r);
         errno = err;
         return nullptr;
     }
-    struct stat st;
-    if (::stat(r->target, &st) == 0) {
+    if (st_errno < 0)
+        st_errno = ::stat(r->target, &st) == 0 ? 0 : errno;
+    if (st_errno == 0) {
         r->existed = true;
         r->old = st;
         // Even a file that is to be replaced must be writable as it stands.
@@ -298,14 +332,13 @@ host_replace* host_replace_open(const char* name)
         }
         if (!S_ISREG(st.st_mode) || via_proc || st.st_nlink > 1) {
             r->kind = S_ISREG(st.st_mode) ? how::IN_PLACE : how::DIRECT;
-            r->fd = fd;
+            r->fd = blocking(fd);
             return r;
         }
         ::close(fd);
-    } else if (errno != ENOENT) {
-        const int err = errno;
+    } else if (st_errno != ENOENT) {
         std::free(r);
-        errno = err;
+        errno = st_errno;
         return nullptr;
     }
 
@@ -315,17 +348,19 @@ host_replace* host_replace_open(const char* name)
     r->fd = open_unnamed(r->target, mode);
     if (r->fd < 0) {
         r->kind = how::TEMP_NAMED;
-        signals_held held;
+        sigset_t old;
+        hold_signals(&old);
         r->fd = open_named(r->target, 0600, r->temp);
         if (r->fd < 0)
             r->temp[0] = '\0';
         if (r->fd >= 0)
             r->slot = hold_name(r->temp);
+        release_signals(&old);
     }
     if (r->fd < 0 && r->existed && (errno == EACCES || errno == EPERM)) {
         // A writable file in a folder that takes no new names.
         r->kind = how::IN_PLACE;
-        r->fd = open_existing(r->target);
+        r->fd = blocking(open_existing(r->target));
     }
     if (r->fd < 0) {
         const int err = errno;
@@ -346,8 +381,16 @@ namespace {
 bool keep_attributes(host_replace* r)
 {
     if (r->existed) {
-        if (::fchown(r->fd, r->old.st_uid, r->old.st_gid) != 0)
-            (void)::fchown(r->fd, static_cast<uid_t>(-1), r->old.st_gid);
+        // Nothing is changed that the new file already has (the usual
+        // case: the process's own file, its mode within the umask).
+        struct stat now;
+        const bool known = ::fstat(r->fd, &now) == 0;
+        if (!known || now.st_uid != r->old.st_uid || now.st_gid != r->old.st_gid) {
+            if (::fchown(r->fd, r->old.st_uid, r->old.st_gid) != 0)
+                (void)::fchown(r->fd, static_cast<uid_t>(-1), r->old.st_gid);
+        } else if ((now.st_mode & 07777) == (r->old.st_mode & 07777)) {
+            return true;
+        }
         return ::fchmod(r->fd, r->old.st_mode & 07777) == 0;
     }
     return r->kind != how::TEMP_NAMED || ::fchmod(r->fd, new_file_mode()) == 0;
@@ -371,11 +414,10 @@ void discard(host_replace* r)
     std::free(r);
 }
 
-bool commit_temp(host_replace* r)
+// Names the new file (an unnamed one gets its hidden name first) and
+// renames it over the target, signals held.
+bool name_temp(host_replace* r)
 {
-    if (!keep_attributes(r))
-        return false;
-    signals_held held;
     if (r->kind == how::TEMP_UNNAMED) {
         char proc[32] = "/proc/self/fd/";
         char digits[12];
@@ -386,15 +428,16 @@ bool commit_temp(host_replace* r)
         while (n > 0)
             *p++ = digits[--n];
         *p = '\0';
+        struct stat st;
+        const unsigned long seed = ::fstat(r->fd, &st) == 0 ? static_cast<unsigned long>(st.st_ino) : 0;
         for (int tries = 0;; ++tries) {
-            char name[PATH_ROOM];
-            if (!hidden_name(r->target, name))
-                return false;
-            if (::linkat(AT_FDCWD, proc, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) {
-                std::memcpy(r->temp, name, sizeof name);
+            if (hidden_name(r->target, r->temp, seed) &&
+                ::linkat(AT_FDCWD, proc, AT_FDCWD, r->temp, AT_SYMLINK_FOLLOW) == 0) {
                 r->slot = hold_name(r->temp);
                 break;
             }
+            // Not made: nothing to remove.
+            r->temp[0] = '\0';
             if (errno != EEXIST || tries == 100)
                 return false;
         }
@@ -407,6 +450,22 @@ bool commit_temp(host_replace* r)
     drop_name(r->slot);
     r->slot = -1;
     return true;
+}
+
+bool commit_temp(host_replace* r)
+{
+    if (!keep_attributes(r))
+        return false;
+    sigset_t old;
+    hold_signals(&old);
+    if (name_temp(r)) {
+        release_signals(&old);
+        return true;
+    }
+    const int err = errno;
+    release_signals(&old);
+    errno = err;
+    return false;
 }
 
 }  // namespace
@@ -429,10 +488,14 @@ int16_t host_replace_commit(host_replace* r)
         ok = close_checked(r);
         break;
     }
+    if (ok) {
+        discard(r);
+        return 1;
+    }
     const int err = errno;
     discard(r);
     errno = err;
-    return ok ? 1 : 0;
+    return 0;
 }
 
 void host_replace_cancel(host_replace* r)
