@@ -4,7 +4,6 @@
 #include "text_in.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 
 
@@ -41,39 +40,6 @@ inline uint32_t group_of(const uint8_t* g)
     return LEVEL_OR_STOP[g[0]] | LEVEL_OR_STOP[g[1]] << 2 | LEVEL_OR_STOP[g[2]] << 4 | LEVEL_OR_STOP[g[3]] << 6;
 }
 
-// Eight characters at once in a 64-bit word, on a processor that keeps
-// the first byte of a word lowest (elsewhere the tables below do all of it).
-constexpr bool WORDS_LOW_FIRST = std::endian::native == std::endian::little;
-constexpr uint64_t ONES = 0x0101010101010101ull;
-constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
-
-// 80h in each byte of w that is c, 0 in every other (exact, with no carries
-// between bytes).
-inline uint64_t bytes_equal(uint64_t w, uint8_t c)
-{
-    const uint64_t x = w ^ (ONES * c);
-    return ~(((x & LOW7) + LOW7) | x | LOW7);
-}
-
-// The levels of eight characters as two pixel bytes (the first character's
-// in the lowest bits, as group_of packs them), and in *stops 80h in each
-// byte that is LF, CR or Ctrl-Z.
-inline uint32_t pack8(const uint8_t* p, uint64_t* stops)
-{
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    *stops = bytes_equal(w, '\n') | bytes_equal(w, '\r') | bytes_equal(w, 0x1A);
-    // One level (0 to 3) a byte; any other character is level 0.
-    uint64_t v = bytes_equal(w, static_cast<uint8_t>(vexa_level_chars[1])) >> 7 |
-                 bytes_equal(w, static_cast<uint8_t>(vexa_level_chars[2])) >> 6 |
-                 (bytes_equal(w, static_cast<uint8_t>(vexa_level_chars[3])) >> 7) * 3;
-    // Two levels a 16-bit lane into its low four bits, two of those a 32-bit
-    // lane into its low byte, then the two bytes together.
-    v = (v | v >> 6) & 0x000F000F000F000Full;
-    v = (v | v >> 12) & 0x000000FF000000FFull;
-    return static_cast<uint32_t>((v | v >> 24) & 0xFFFF);
-}
-
 // Packs the line at the start of the n bytes at text, when it is a plain
 // one: a line end (LF or CR LF) within its first 124 characters and no other
 // carriage return or Ctrl-Z.  Returns the bytes it took (the line end included), or 0,
@@ -90,36 +56,6 @@ int32_t pack_plain_line(const char* text, int32_t n, uint8_t* out, int32_t* size
     if (groups > room)
         groups = room;
     int32_t k = 0;
-    // Two groups at a time; the line's end as the loops below take it.
-    for (; WORDS_LOW_FIRST && k + 2 <= groups; k += 2) {
-        uint64_t stops = 0;
-        const uint32_t two = pack8(g + 4 * k, &stops);
-        if (stops == 0) {
-            out[at + k] = static_cast<uint8_t>(two);
-            out[at + k + 1] = static_cast<uint8_t>(two >> 8);
-            continue;
-        }
-        const int s = std::countr_zero(stops) / 8;
-        int32_t end = 4 * k + s + 1;
-        if (g[end - 1] == 0x1A)
-            return 0;
-        if (g[end - 1] == '\r') {
-            if (end == n || text[end] != '\n')
-                return 0;
-            ++end;
-        }
-        // The group with the newline counts when a character precedes it
-        // there, its bits above that character's cleared.
-        const int whole = s / 4;
-        const int j = s % 4;
-        for (int q = 0; q < whole; ++q)
-            out[at + k + q] = static_cast<uint8_t>(two >> (8 * q));
-        int32_t packed = k + whole;
-        if (j > 0)
-            out[at + packed++] = static_cast<uint8_t>((two >> (8 * whole)) & ((1u << (2 * j)) - 1));
-        *size = at + packed;
-        return end;
-    }
     for (; k + 2 <= groups; k += 2) {
         const uint32_t w = group_of(g + 4 * k) | group_of(g + 4 * k + 4) << 8;
         if (w >> 16 != 0)
