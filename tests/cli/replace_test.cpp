@@ -74,7 +74,7 @@ protected:
         mkdir(dir.file("out").c_str(), 0755);
         std::string picture;
         for (int row = 0; row < 48; ++row)
-            picture += std::string(12, '%') + std::string(12, '.') + std::string(12, '/') + std::string(12, ' ') + "\n";
+            picture.append(12, '%').append(12, '.').append(12, '/').append(12, ' ').append(1, '\n');
         write_file(dir.file("in/face.txt"), picture);
         if (GetParam().png) {
             write_file(dir.file("in/screen"), std::string(65536, '\x1b'));
