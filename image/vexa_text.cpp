@@ -4,40 +4,38 @@
 #include "text_in.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 
 namespace {
 constexpr int32_t LINE_BYTES = 128;
 
-// The level of every byte value, as vexa_char_level gives it.  (A table of
-// byte pairs would save two lookups a group, but its 64 KiB would show in
-// every run's memory.)
-constexpr std::array<uint8_t, 256> LEVEL_OF = [] {
-    std::array<uint8_t, 256> t{};
-    for (int level = 0; level < 4; ++level)
-        t[static_cast<uint8_t>(vexa_level_chars[level])] = static_cast<uint8_t>(level);
+// The level of every byte value, as vexa_char_level gives it, already in
+// its place for each of the four pixels of a byte: SHIFTED[k][c] is the level
+// of c shifted left by 2k.  The bytes that end or change a line (LF, CR) or
+// end the input (Ctrl-Z) read as level 0 and carry a mark at bit 8, clear
+// of the eight level bits, for packing straight from the reader's buffer.
+// (A table of byte pairs would save half the lookups, but its 64 KiB would
+// show in every run's memory.)
+constexpr uint32_t STOP = 1u << 8;
+constexpr std::array<std::array<uint32_t, 256>, 4> SHIFTED = [] {
+    std::array<std::array<uint32_t, 256>, 4> t{};
+    for (int k = 0; k < 4; ++k) {
+        for (int level = 0; level < 4; ++level)
+            t[k][static_cast<uint8_t>(vexa_level_chars[level])] = static_cast<uint32_t>(level << (2 * k));
+        t[k]['\n'] = STOP;
+        t[k]['\r'] = STOP;
+        t[k][0x1A] = STOP;  // Ctrl-Z, the end of the input
+    }
     return t;
 }();
 
-// The same with a mark above the level bits on the two bytes that end or
-// change a line (LF, CR) or end the input (Ctrl-Z), for packing straight from the reader's buffer: a
-// group's marks land at bits 16 and up, clear of its eight level bits and of
-// the next group's (shifted by 8).
-constexpr uint32_t STOP = 1u << 16;
-constexpr std::array<uint32_t, 256> LEVEL_OR_STOP = [] {
-    std::array<uint32_t, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        t[static_cast<size_t>(c)] = LEVEL_OF[static_cast<size_t>(c)];
-    t['\n'] = STOP;
-    t['\r'] = STOP;
-    t[0x1A] = STOP;  // Ctrl-Z, the end of the input
-    return t;
-}();
-
+// The pixel byte of four characters in its low eight bits, and a mark above
+// them when one of the four is a stop.
 inline uint32_t group_of(const uint8_t* g)
 {
-    return LEVEL_OR_STOP[g[0]] | LEVEL_OR_STOP[g[1]] << 2 | LEVEL_OR_STOP[g[2]] << 4 | LEVEL_OR_STOP[g[3]] << 6;
+    return SHIFTED[0][g[0]] | SHIFTED[1][g[1]] | SHIFTED[2][g[2]] | SHIFTED[3][g[3]];
 }
 
 // Packs the line at the start of the n bytes at text, when it is a plain
@@ -56,22 +54,43 @@ int32_t pack_plain_line(const char* text, int32_t n, uint8_t* out, int32_t* size
     if (groups > room)
         groups = room;
     int32_t k = 0;
-    for (; k + 2 <= groups; k += 2) {
-        const uint32_t w = group_of(g + 4 * k) | group_of(g + 4 * k + 4) << 8;
-        if (w >> 16 != 0)
+    // Four groups a step while none of their sixteen characters is a stop.
+    // The step after a line of whole steps starts with its end, which is
+    // looked at first.
+    for (; k + 4 <= groups; k += 4) {
+        const uint8_t* four = g + 4 * k;
+        const uint32_t a = group_of(four);
+        if ((a & STOP) != 0) {
+            // Every width makes lines of whole steps, so this is where
+            // their ends are met.
+            if (four[0] == '\n' || (four[0] == '\r' && four[1] == '\n')) {
+                *size = at + k;
+                return 4 * k + (four[0] == '\n' ? 1 : 2);
+            }
             break;
-        out[at + k] = static_cast<uint8_t>(w);
-        out[at + k + 1] = static_cast<uint8_t>(w >> 8);
+        }
+        const uint32_t b = group_of(four + 4), c = group_of(four + 8), d = group_of(four + 12);
+        if (((b | c | d) & STOP) != 0)
+            break;
+        if constexpr (std::endian::native == std::endian::little) {
+            const uint32_t bytes = a | b << 8 | c << 16 | d << 24;
+            std::memcpy(out + at + k, &bytes, 4);
+        } else {
+            out[at + k] = static_cast<uint8_t>(a);
+            out[at + k + 1] = static_cast<uint8_t>(b);
+            out[at + k + 2] = static_cast<uint8_t>(c);
+            out[at + k + 3] = static_cast<uint8_t>(d);
+        }
     }
     for (; k < groups; ++k) {
         const uint8_t* four = g + 4 * k;
         const uint32_t v = group_of(four);
-        if (v >> 16 == 0) {
+        if ((v & STOP) == 0) {
             out[at + k] = static_cast<uint8_t>(v);
             continue;
         }
         int32_t j = 0;
-        while (LEVEL_OR_STOP[four[j]] != STOP)  // one of the four is a stop
+        while ((SHIFTED[0][four[j]] & STOP) == 0)  // one of the four is a stop
             ++j;
         // The line ends at an LF, or a CR LF (the CR dropped); any other CR
         // is for the line reader.
@@ -157,10 +176,7 @@ int16_t vexa_load_text(vexa_image* img, const char* name)
         const int32_t groups = (len + 2) / 4;  // groups start at p while p + 1 < len
         const int32_t room = VEXA_MAX_BYTES - size;
         const int32_t take = groups < room ? groups : room;
-        auto pack = [](const uint8_t* four) {
-            return static_cast<uint8_t>(LEVEL_OF[four[0]] | LEVEL_OF[four[1]] << 2 | LEVEL_OF[four[2]] << 4 |
-                                        LEVEL_OF[four[3]] << 6);
-        };
+        auto pack = [](const uint8_t* four) { return static_cast<uint8_t>(group_of(four)); };
         int32_t i = 0;
         for (; i + 2 <= take; i += 2, g += 8) {
             out[size + i] = pack(g);

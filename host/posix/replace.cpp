@@ -5,8 +5,9 @@
 // file is made with O_TMPFILE where the file system has it (it has no name
 // until it is complete, so a process killed while writing leaves nothing)
 // and is then linked under a short hidden name for the rename; elsewhere it
-// is made under that hidden name at once.  SIGINT, SIGTERM and SIGHUP remove
-// a hidden name before they end the process.
+// is made under that hidden name at once.  An unnamed file's hidden name
+// lives only while every signal is held; for a file named from the start,
+// SIGINT, SIGTERM and SIGHUP remove the name before they end the process.
 //
 // What cannot be replaced by renaming is written where it is:
 // - a file with more than one hard link (renaming would split the links),
@@ -342,12 +343,14 @@ host_replace* host_replace_open(const char* name)
         return nullptr;
     }
 
-    install_handlers();
     const mode_t mode = r->existed ? (r->old.st_mode & 0777) : new_file_mode();
     r->kind = how::TEMP_UNNAMED;
     r->fd = open_unnamed(r->target, mode);
     if (r->fd < 0) {
+        // The hidden name exists from here on, not only while signals are
+        // held: the handlers remove it.
         r->kind = how::TEMP_NAMED;
+        install_handlers();
         sigset_t old;
         hold_signals(&old);
         r->fd = open_named(r->target, 0600, r->temp);
@@ -432,10 +435,8 @@ bool name_temp(host_replace* r)
         const unsigned long seed = ::fstat(r->fd, &st) == 0 ? static_cast<unsigned long>(st.st_ino) : 0;
         for (int tries = 0;; ++tries) {
             if (hidden_name(r->target, r->temp, seed) &&
-                ::linkat(AT_FDCWD, proc, AT_FDCWD, r->temp, AT_SYMLINK_FOLLOW) == 0) {
-                r->slot = hold_name(r->temp);
-                break;
-            }
+                ::linkat(AT_FDCWD, proc, AT_FDCWD, r->temp, AT_SYMLINK_FOLLOW) == 0)
+                break;  // no handler needs the name: signals are held until its rename
             // Not made: nothing to remove.
             r->temp[0] = '\0';
             if (errno != EEXIST || tries == 100)
@@ -462,7 +463,15 @@ bool commit_temp(host_replace* r)
         release_signals(&old);
         return true;
     }
+    // A hidden name that was made is removed before the signals come
+    // through: an unnamed file's name is held only here, with no handler.
     const int err = errno;
+    if (r->temp[0] != '\0') {
+        ::unlink(r->temp);
+        r->temp[0] = '\0';
+    }
+    drop_name(r->slot);
+    r->slot = -1;
     release_signals(&old);
     errno = err;
     return false;
