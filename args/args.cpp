@@ -9,14 +9,9 @@
 namespace {
 
 // Small string helpers of the argument words' own: a program's start then
-// asks the dynamic loader for no string functions.
-std::size_t text_len(const char* s)
-{
-    std::size_t n = 0;
-    while (s[n] != '\0')
-        ++n;
-    return n;
-}
+// asks the dynamic loader for no string functions.  (Each loop does a little
+// more than measure or copy, so that the compiler does not turn it back into
+// a call of strlen or memcpy.)
 
 // strncmp(a, b, n) == 0: the first n bytes agree, or both end together
 // before that.
@@ -31,29 +26,61 @@ bool same_start(const char* a, const char* b, std::size_t n)
     return true;
 }
 
-bool has_slash(const char* s)
+// A word's length, and whether a "/" follows its first character.
+struct word_shape {
+    std::size_t len;
+    bool slash_after_first;
+};
+
+word_shape shape_of(const char* word)
 {
-    for (; *s != '\0'; ++s) {
-        if (*s == '/')
-            return true;
+    word_shape w = {0, false};
+    for (; word[w.len] != '\0'; ++w.len) {
+        if (word[w.len] == '/' && w.len > 0)
+            w.slash_after_first = true;
     }
-    return false;
+    return w;
 }
 
-bool is_option(const char* word)
+bool is_option(const char* word, const word_shape& shape)
 {
     if (word[0] == '-')
         return true;
     // "/" starts an option unless the word goes on like a path.
-    return word[0] == '/' && !has_slash(word + 1);
+    return word[0] == '/' && !shape.slash_after_first;
 }
 
+// The text up to its NUL, the NUL included, in a block of bytes bytes.
 char* copy_text(const char* text, std::size_t bytes)
 {
     auto* block = static_cast<char*>(plat_malloc(bytes));
-    if (block != nullptr)
-        std::memcpy(block, text, bytes);
+    if (block != nullptr) {
+        char* to = block;
+        while ((*to++ = *text++) != '\0') {
+        }
+    }
     return block;
+}
+
+std::size_t text_len(const char* s)
+{
+    std::size_t n = 0;
+    while (s[n] != '\0')
+        ++n;
+    return n;
+}
+
+// args_basename, and the length of what it gives.
+const char* base_of(const char* path, std::size_t* len)
+{
+    const char* name = path;
+    const char* p = path;
+    for (; *p != '\0'; ++p) {
+        if (*p == '\\')
+            name = p + 1;
+    }
+    *len = static_cast<std::size_t>(p - name);
+    return name;
 }
 
 // Grows a list by one entry; false (and the list as it was) on failure.
@@ -70,12 +97,8 @@ bool grow(char*** list, int16_t count)
 
 const char* args_basename(const char* path)
 {
-    const char* name = path;
-    for (const char* p = path; *p != '\0'; ++p) {
-        if (*p == '\\')
-            name = p + 1;
-    }
-    return name;
+    std::size_t len;
+    return base_of(path, &len);
 }
 
 arg_set* args_parse(int16_t argc, const char* const* argv)
@@ -89,8 +112,9 @@ arg_set* args_parse(int16_t argc, const char* const* argv)
     set->options = nullptr;
     set->progname = nullptr;
 
-    const char* base = argc >= 1 && argv[0] != nullptr ? args_basename(argv[0]) : "";
-    set->progname = copy_text(base, text_len(base) + 1);
+    std::size_t base_len = 0;
+    const char* base = argc >= 1 && argv[0] != nullptr ? base_of(argv[0], &base_len) : "";
+    set->progname = copy_text(base, base_len + 1);
     if (set->progname == nullptr) {
         args_release(set);
         return nullptr;
@@ -98,8 +122,9 @@ arg_set* args_parse(int16_t argc, const char* const* argv)
 
     for (int16_t i = 1; i < argc; ++i) {
         const char* word = argv[i];
-        std::size_t len = text_len(word);
-        bool option = is_option(word);
+        const word_shape shape = shape_of(word);
+        const std::size_t len = shape.len;
+        bool option = is_option(word, shape);
         char*** list = option ? &set->options : &set->params;
         int16_t* count = option ? &set->option_count : &set->param_count;
         // An option's copy leaves out its first character and keeps the NUL.

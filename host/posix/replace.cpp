@@ -129,15 +129,25 @@ void release_signals(const sigset_t* old) { ::sigprocmask(SIG_SETMASK, old, null
 // first first_len bytes kept) or does not overlap it.
 bool join(char* out, const char* first, std::size_t first_len, const char* second)
 {
-    const std::size_t second_len = std::strlen(second);
-    if (first_len + second_len >= PATH_ROOM) {
+    // Byte loops that stop at a NUL or at the end of the room: no string
+    // function of the C library for the dynamic loader to find on the way.
+    if (first_len >= PATH_ROOM) {
         errno = ENAMETOOLONG;
         return false;
     }
-    if (out != first)
-        std::memcpy(out, first, first_len);
-    std::memcpy(out + first_len, second, second_len + 1);
-    return true;
+    if (out != first) {
+        for (std::size_t i = 0; i < first_len && first[i] != '\0'; ++i)
+            out[i] = first[i];
+    }
+    for (std::size_t at = first_len;; ++at, ++second) {
+        if (at == PATH_ROOM) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        out[at] = *second;
+        if (*second == '\0')
+            return true;
+    }
 }
 
 // The length of the folder part of path, its last '/' included (0 for a
