@@ -32,6 +32,12 @@ struct png_bridge_options {
 bool png_bridge_encode(const vexa_image* img, const png_bridge_options& opt, std::vector<uint8_t>* png,
                        std::string* why);
 
+// Encodes height rows of grey samples, stride bytes apart, as a grey PNG of
+// bit_depth 2 or 8 (a 2-bit row's leftmost pixel in its first byte's top
+// bits).  False only when libpng fails, with its reason in *why.
+bool png_bridge_encode_grey(const uint8_t* rows, uint32_t width, uint32_t height, std::size_t stride, int bit_depth,
+                            std::vector<uint8_t>* png, std::string* why);
+
 // Decodes PNG bytes into img (its pixels, size, height and width).  1 when
 // it is a vexa image; 0 after one line on standard error that names the
 // file (name): not a PNG, truncated, a bad checksum, damaged, a wrong size, a

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "png_bridge.h"
 #include "vexa_levels.h"
@@ -36,7 +37,8 @@ void on_warning(png_structp, png_const_charp) {}
 
 // libpng reports errors by a long jump back here: nothing with a destructor
 // lives in this frame.
-bool encode_rows(const uint8_t* rows, png_uint_32 width, png_uint_32 height, std::size_t stride, sink* s)
+bool encode_rows(const uint8_t* rows, png_uint_32 width, png_uint_32 height, std::size_t stride, int bit_depth,
+                 sink* s)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, s, on_error, on_warning);
     if (png == nullptr) {
@@ -54,8 +56,17 @@ bool encode_rows(const uint8_t* rows, png_uint_32 width, png_uint_32 height, std
         return false;
     }
     png_set_write_fn(png, s, append, no_flush);
-    png_set_IHDR(png, info, width, height, 2, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, bit_depth, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (bit_depth == 8) {
+        // Pictures of four flat greys: each row as the difference from the
+        // one above (a row repeated for the scale becomes zeros), deflated
+        // as runs, comes out smaller than libpng's default of trying every
+        // filter on every row, at a quarter of the work.  2-bit rows keep
+        // the default (no filter, full deflate), which is smaller there.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+        png_set_compression_strategy(png, Z_RLE);
+    }
     png_write_info(png, info);
     for (png_uint_32 y = 0; y < height; ++y)
         png_write_row(png, rows + y * stride);
@@ -90,7 +101,13 @@ bool png_bridge_encode(const vexa_image* img, const png_bridge_options& opt, std
         for (int r = 1; r < scale; ++r)
             std::copy(row, row + stride, row + static_cast<std::size_t>(r) * stride);
     }
+    return png_bridge_encode_grey(rows.data(), width, height, stride, 2, png, why);
+}
+
+bool png_bridge_encode_grey(const uint8_t* rows, uint32_t width, uint32_t height, std::size_t stride, int bit_depth,
+                            std::vector<uint8_t>* png, std::string* why)
+{
     png->clear();
     sink s{png, why};
-    return encode_rows(rows.data(), width, height, stride, &s);
+    return encode_rows(rows, width, height, stride, bit_depth, &s);
 }

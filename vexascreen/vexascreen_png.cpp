@@ -1,13 +1,13 @@
 // png FILE [-scale:N] [-tall]: saves the visible area as an 8-bit grey PNG,
 // one fixed grey per level.  The file is replaced whole (host_replace.h), so
 // that a failed write never leaves half a picture nor harms the old file.
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <png.h>
-
 #include "dos_out.h"
+#include "png_bridge.h"
 #include "write_file.h"
 #include "tool_main.h"
 #include "vexascreen.h"
@@ -15,6 +15,16 @@
 namespace {
 
 constexpr int MAX_SCALE = 8;
+
+// The greys of the four pixels of every screen byte, leftmost first.
+constexpr std::array<std::array<uint8_t, 4>, 256> GREYS_OF = [] {
+    std::array<std::array<uint8_t, 4>, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        for (int k = 0; k < 4; ++k)
+            t[b][k] = VS_GREY[(b >> (2 * k)) & 3];
+    }
+    return t;
+}();
 
 // The picture: each screen pixel as a scale x scale block, or scale wide and
 // 2 x scale high when every row is drawn twice.
@@ -26,8 +36,16 @@ std::vector<uint8_t> grey_picture(const vs_visible& v, int scale, bool tall, int
     std::vector<uint8_t> pixels(static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height));
     for (int y = 0; y < GR_HEIGHT; ++y) {
         uint8_t* first = &pixels[static_cast<std::size_t>(y) * row_repeat * *width];
-        for (int x = 0; x < GR_WIDTH; ++x)
-            std::memset(first + x * scale, VS_GREY[vs_level(v, x, y)], static_cast<std::size_t>(scale));
+        for (int b = 0; b < VS_ROW_BYTES; ++b) {
+            const std::array<uint8_t, 4>& greys = GREYS_OF[v.rows[y][b]];
+            if (scale == 1) {
+                std::memcpy(first + 4 * b, greys.data(), 4);
+            } else {
+                for (int k = 0; k < 4; ++k)
+                    std::memset(first + (4 * b + k) * scale, greys[static_cast<std::size_t>(k)],
+                                static_cast<std::size_t>(scale));
+            }
+        }
         for (int r = 1; r < row_repeat; ++r)
             std::memcpy(first + static_cast<std::size_t>(r) * *width, first, static_cast<std::size_t>(*width));
     }
@@ -39,26 +57,14 @@ std::vector<uint8_t> grey_picture(const vs_visible& v, int scale, bool tall, int
 // is on standard error.
 bool write_png(const char* path, const std::vector<uint8_t>& pixels, int width, int height)
 {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_GRAY;
-    png_alloc_size_t size = 0;
     std::vector<uint8_t> encoded;
-    bool ok = png_image_write_get_memory_size(image, size, 0, pixels.data(), 0, nullptr) != 0;
-    if (ok) {
-        encoded.resize(size);
-        ok = png_image_write_to_memory(&image, encoded.data(), &size, 0, pixels.data(), 0, nullptr) != 0;
-    }
-    if (!ok) {
-        plat_printf(PLAT_STDERR, "cannot write %s: %s\n", path, image.message);
-        png_image_free(&image);
+    std::string why;
+    if (!png_bridge_encode_grey(pixels.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                static_cast<std::size_t>(width), 8, &encoded, &why)) {
+        plat_printf(PLAT_STDERR, "cannot write %s: %s\n", path, why.c_str());
         return false;
     }
-    png_image_free(&image);
-    return plat_write_file(path, encoded.data(), static_cast<int32_t>(size)) != 0;
+    return plat_write_file(path, encoded.data(), static_cast<int32_t>(encoded.size())) != 0;
 }
 
 }  // namespace
