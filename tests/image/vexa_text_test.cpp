@@ -48,6 +48,15 @@ TEST(VexaLoadText, PacksLinesByTheGroupRule)
         {"a long line is read in pieces of 127", repeat("%", 130) + "\n",
          repeat("\xFF", 31) + "\x3F" + "\x3F"},
         {"exactly 127 characters and a newline", repeat("%", 127) + "\n", repeat("\xFF", 31) + "\x3F"},
+        // Lines of whole steps of sixteen characters, the widths' own, and
+        // what may stand where their line end would.
+        {"sixteen characters and LF", repeat("%", 16) + "\n" + ff4 + "\n", repeat("\xFF", 5)},
+        {"sixteen characters and CR LF", repeat("%", 16) + "\r\n" + ff4 + "\r\n", repeat("\xFF", 5)},
+        {"sixteen characters and a CR alone", repeat("%", 16) + "\r" + ff4 + "\n", repeat("\xFF", 5)},
+        {"sixteen characters and CR CR LF", repeat("%", 16) + "\r\r\n" + ff4 + "\n", repeat("\xFF", 5)},
+        {"sixteen characters and LF CR", repeat("%", 16) + "\n\r" + ff4 + "\n", repeat("\xFF", 5)},
+        {"sixteen characters and Ctrl-Z", repeat("%", 16) + "\x1A" + ff4 + "\n", repeat("\xFF", 4)},
+        {"sixteen characters at the end", repeat("%", 16), repeat("\xFF", 4)},
     };
     temp_dir dir;
     for (const text_case& c : cases) {
