@@ -105,12 +105,16 @@ def idle_cpu(vs, env, work, seconds=30):
     show = None
     try:
         e = dict(env, DISPLAY=":" + display, SDL_VIDEODRIVER="x11")
-        show = subprocess.Popen([vs, "show"], env=e, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        show = subprocess.Popen([vs, "show"], env=e, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         import time
         time.sleep(4)  # up, drawn once and settled
         start, t0 = cpu_ns(show.pid), time.monotonic()
         time.sleep(seconds)
         used, elapsed = cpu_ns(show.pid) - start, time.monotonic() - t0
+        # A window that has gone uses nothing: that is no measurement.
+        if show.poll() is not None:
+            raise RuntimeError("vexascreen show ended during the idle measurement (status "
+                               f"{show.returncode}): {show.stderr.read().decode(errors='replace').strip()}")
         return 100.0 * used / (elapsed * 1e9)
     finally:
         if show is not None:
@@ -135,6 +139,20 @@ def window_latencies(runs=4):
     return seen
 
 
+def floor_program(work):
+    """An empty statically linked C program, the least any process costs
+    here: the static builds are read against it.  None without a C compiler
+    that links statically."""
+    cc = shutil.which("cc") or shutil.which("gcc")
+    if cc is None:
+        return None
+    src, exe = os.path.join(work, "floor.c"), os.path.join(work, "floor")
+    with open(src, "w") as f:
+        f.write("int main(void) { return 0; }\n")
+    p = subprocess.run([cc, "-O2", "-static", src, "-o", exe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return exe if p.returncode == 0 else None
+
+
 def main():
     work = tempfile.mkdtemp(prefix="vexa-bench-")
     try:
@@ -155,6 +173,8 @@ def run(work):
     rows = []
     targets = []
     baseline_rows = []
+    floor = floor_program(work)
+    floor_rows = []
     out = os.path.join(work, "o.vxa")
     shutil.copy(face, out)  # txt2vexa and cp replace an existing file
     pairs = [
@@ -168,11 +188,16 @@ def run(work):
         cmds = [" ".join(dyn), " ".join(cat), " ".join(static)]
         if prog[0] == "txt2vexa":
             cmds.append(f"cp {face} {out}")
+        floor_at = len(cmds)
+        if floor:
+            cmds.append(floor)
         if BASELINE:
             before = [os.path.join(BASELINE, prog[0])] + prog[1:]
             cmds.append(" ".join(before))
         times = hyperfine(cmds, RUNS, env)
         t_prog, t_cat, t_static = times[:3]
+        if floor:
+            floor_rows.append((name, times[floor_at], t_cat))
         if BASELINE:
             t_before, m_before = times[-1], peak_kib(before, env)
             baseline_rows.append((name, t_before, m_before))
@@ -280,6 +305,11 @@ def run(work):
     print()
     for name, tb, mb in baseline_rows:
         print(f"earlier build ({BASELINE}): {name}: {tb * 1e3:.3f} ms, {mb} KiB")
+    for name, tf, tc in floor_rows:
+        print(f"an empty static C program, in the rounds of {name}: {tf * 1e3:.3f} ms, {tf / tc:.3f} of cat")
+    if floor:
+        i_floor, how = instructions([floor])
+        print(f"an empty static C program: {i_floor} instructions ({how})")
     print(f"`cp` replacing a 576-byte file: {cp_time * 1e3:.3f} ms")
     print(f"vexadump on 1 GiB sparse: {t_big * 1e3:.3f} ms, on 576 bytes: {t_small * 1e3:.3f} ms")
     print()
