@@ -25,6 +25,11 @@ inline void store(uint16_t offset, uint32_t value, int bytes)
 
 namespace {
 
+// The screen is a shared file mapping: the first write to each of its pages
+// costs the file system a page fault and makes the page dirty, to be written
+// back later.  So a byte is written only when it changes, and drawing a
+// picture over itself writes nothing.
+
 // Replaces the bits of mask in the byte with those of bits.  One read and one
 // write of the byte, made atomic so that programs drawing into the same
 // screen at once never lose each other's pixels.
@@ -32,9 +37,20 @@ inline void merge(uint8_t* cell, uint8_t bits, uint8_t mask)
 {
     std::atomic_ref<uint8_t> byte(*cell);
     uint8_t old = byte.load(std::memory_order_relaxed);
-    while (!byte.compare_exchange_weak(old, static_cast<uint8_t>((old & ~mask) | (bits & mask)),
-                                       std::memory_order_relaxed)) {
+    for (;;) {
+        const auto now = static_cast<uint8_t>((old & ~mask) | (bits & mask));
+        if (now == old || byte.compare_exchange_weak(old, now, std::memory_order_relaxed))
+            return;
     }
+}
+
+// Puts a whole byte, atomically: another program reading or merging into it
+// sees the old byte or the new one.
+inline void put(uint8_t* cell, uint8_t value)
+{
+    std::atomic_ref<uint8_t> byte(*cell);
+    if (byte.load(std::memory_order_relaxed) != value)
+        byte.store(value, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -64,7 +80,6 @@ void gr_put_row(uint16_t x, int16_t y, const uint8_t* bytes, int32_t n, uint8_t 
     auto cell = [&](int32_t k) {
         return straight ? w + start + k : w + byte_offset(static_cast<uint16_t>(((first + k) & 0x3FFF) << 2), y);
     };
-    auto put = [](uint8_t* at, uint8_t value) { std::atomic_ref<uint8_t>(*at).store(value, std::memory_order_relaxed); };
     if (s == 0) {
         if (straight) {
             uint8_t* out = w + start;

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -247,5 +251,41 @@ TEST_F(GrPrims, ClearFillsExactlyTheVisibleAreaWithTheLevelPattern)
         }
     }
 }
+
+#if __has_include(<sys/mman.h>)
+// The screen is a shared file mapping, where every page written to is made
+// dirty for the file system: drawing over pixels that already hold what is
+// drawn writes no byte.  The window is made read-only before the second
+// drawing, so a single write ends the child with a fault.
+TEST_F(GrPrims, DrawingOverTheSamePixelsWritesNothing)
+{
+    void* mem = mmap(nullptr, GR_WINDOW_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    auto* w = static_cast<uint8_t*>(mem);
+    std::mt19937 rng(11);
+    for (int32_t i = 0; i < GR_WINDOW_BYTES; ++i)
+        w[i] = static_cast<uint8_t>(rng());
+    uint8_t row[12];
+    for (uint8_t& b : row)
+        b = static_cast<uint8_t>(rng());
+    auto draw = [&] {
+        gr_put_row(0, 10, row, 12, 0x00);     // whole bytes
+        gr_put_row(101, 37, row, 12, 0xFF);   // two shared end bytes
+        gr_put_row(65533, 5, row, 12, 0x00);  // wrapping
+        gr_pset(5, 200, 2);
+    };
+    gr_set_window(w);
+    draw();
+    ASSERT_EQ(mprotect(mem, GR_WINDOW_BYTES, PROT_READ), 0);
+    EXPECT_EXIT(
+        {
+            draw();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    gr_set_window(screen.window());
+    munmap(mem, GR_WINDOW_BYTES);
+}
+#endif
 
 }  // namespace
