@@ -27,10 +27,11 @@ RUNS = int(os.environ.get("BENCH_RUNS", "1000"))
 BASELINE = os.environ.get("BENCH_BASELINE")
 
 
-def hyperfine(cmds, runs, env=None, rounds=10):
+def hyperfine(cmds, runs, env=None, rounds=10, prepare=None):
     """Medians in seconds.  The commands are measured in turn, in rounds of
     runs / rounds runs each whose order flips every round, so that a drift
-    of the machine falls on all of them alike."""
+    of the machine falls on all of them alike.  prepare, when given, runs
+    before every run of every command, untimed."""
     per_round = max(runs // rounds, 1)
     times = [[] for _ in cmds]
     for r in range(rounds):
@@ -39,7 +40,7 @@ def hyperfine(cmds, runs, env=None, rounds=10):
             order.reverse()
         with tempfile.NamedTemporaryFile(suffix=".json") as out:
             args = ["hyperfine", "-N", "-i", "--warmup", str(max(per_round // 5, 3)), "--runs", str(per_round),
-                    "--export-json", out.name] + [cmds[i] for i in order]
+                    "--export-json", out.name] + (["--prepare", prepare] if prepare else []) + [cmds[i] for i in order]
             subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
             data = json.load(open(out.name))
         for i, result in zip(order, data["results"]):
@@ -228,6 +229,13 @@ def run(work):
         else:
             targets.append((f"{name}, static: time <= 0.6 x cat", t_static / t_cat, 0.6))
 
+    # The row above draws the sample over itself, which writes nothing; here
+    # the screen is cleared before every run, so each drawing changes it and
+    # makes its pages dirty.
+    vs = os.path.join(TOOLS, "vexascreen")
+    t_cat_c, t_changing = hyperfine([f"cat {face}", f"{STATIC}/vexashow {face} 101 37"], RUNS, env,
+                                    prepare=f"{vs} clear 0")
+
     sparse = os.path.join(work, "sparse.vxa")
     with open(sparse, "wb") as f:
         f.truncate(1 << 30)
@@ -263,7 +271,6 @@ def run(work):
     with open(grey, "wb") as f:
         f.write(bytes(shades[(b >> (2 * k)) & 3] for y in range(240) for b in mem[y * 256:y * 256 + 160]
                       for k in range(4)))
-    vs = os.path.join(TOOLS, "vexascreen")
     t_term, t_cat_screen = hyperfine([f"{vs} term", f"cat {screen}"], RUNS, env)
     # Both through sh, which the pipe needs.
     t_png, t_netpbm = hyperfine([f"sh -c '{vs} png {work}/v.png'",
@@ -310,6 +317,8 @@ def run(work):
     if floor:
         i_floor, how = instructions([floor])
         print(f"an empty static C program: {i_floor} instructions ({how})")
+    print(f"static vexashow drawing onto a cleared screen (each run changes it): {t_changing * 1e3:.3f} ms, "
+          f"{t_changing / t_cat_c:.3f} of cat")
     print(f"`cp` replacing a 576-byte file: {cp_time * 1e3:.3f} ms")
     print(f"vexadump on 1 GiB sparse: {t_big * 1e3:.3f} ms, on 576 bytes: {t_small * 1e3:.3f} ms")
     print()
