@@ -65,9 +65,37 @@ bool write_zeros(int fd)
     return true;
 }
 
-sigjmp_buf* fault_exit = nullptr;
+// The guard's fault handler is installed at the first guard and stays, so
+// that a guard costs no system call (a window that compares the screen many
+// times a second would otherwise pay three each time).  Outside a guard a
+// fault goes to what was there before: the handler puts it back and the
+// faulting read runs again under it (a SIGBUS sent by another process is sent
+// on).  SA_NODEFER leaves SIGBUS unblocked in the handler, so jumping out of
+// it needs no saved signal mask.  Both variables are volatile: the handler
+// reads them in the middle of the work, which the compiler cannot see.
+sigjmp_buf* volatile fault_exit = nullptr;
+struct sigaction before_guard;
+volatile sig_atomic_t guard_installed = 0;
 
-void on_fault(int) { siglongjmp(*fault_exit, 1); }
+void on_fault(int sig, siginfo_t* info, void*)
+{
+    if (fault_exit != nullptr)
+        siglongjmp(*fault_exit, 1);
+    ::sigaction(SIGBUS, &before_guard, nullptr);
+    guard_installed = 0;
+    if (info->si_code <= 0)
+        ::raise(sig);
+}
+
+void install_guard()
+{
+    struct sigaction fault;
+    std::memset(&fault, 0, sizeof fault);
+    fault.sa_sigaction = on_fault;
+    fault.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&fault.sa_mask);
+    guard_installed = ::sigaction(SIGBUS, &fault, &before_guard) == 0 ? 1 : 0;
+}
 
 }  // namespace
 
@@ -141,21 +169,17 @@ int16_t host_window_whole(const host_window* w)
 
 int16_t host_window_guard(void (*work)(void* ctx), void* ctx)
 {
-    struct sigaction fault;
-    struct sigaction old;
-    std::memset(&fault, 0, sizeof fault);
-    fault.sa_handler = on_fault;
-    sigemptyset(&fault.sa_mask);
+    if (!guard_installed)
+        install_guard();
     sigjmp_buf here;
     sigjmp_buf* outer = fault_exit;
-    fault_exit = &here;
-    ::sigaction(SIGBUS, &fault, &old);
     int16_t ok = 1;
-    if (sigsetjmp(here, 1) == 0)
+    if (sigsetjmp(here, 0) == 0) {
+        fault_exit = &here;
         work(ctx);
-    else
+    } else {
         ok = 0;
-    ::sigaction(SIGBUS, &old, nullptr);
+    }
     fault_exit = outer;
     return ok;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,12 @@
 #include "support/random_bytes.h"
 #include "support/capture.h"
 #include "support/tempdir.h"
+
+#if defined(__has_feature)
+#define ADDRESS_SANITIZER_CLANG __has_feature(address_sanitizer)
+#else
+#define ADDRESS_SANITIZER_CLANG 0
+#endif
 
 namespace {
 
@@ -178,6 +185,46 @@ TEST_F(ScreenFile, EveryMappingSharesTheSameBytesAndTheyStayInTheFile)
     const std::string after = read_file(path);
     EXPECT_EQ(static_cast<uint8_t>(after[0]), 0x11);
     EXPECT_EQ(static_cast<uint8_t>(after[PLAT_SCREEN_BYTES - 1]), 0x22);
+}
+
+// A drawing that reaches the lost part of a screen file cut short under its
+// mapping ends there and is reported, every time it happens; a read of the
+// lost part outside any drawing still ends the program with SIGBUS.
+TEST_F(ScreenFile, DrawingOnAScreenCutShortIsCaughtEachTimeAndAFaultOutsideOneStillKills)
+{
+    const std::string path = dir.file("screen");
+    env.screen_at(path);
+    write_file(path, std::string(PLAT_SCREEN_BYTES, '\0'));
+    plat_screen s;
+    ASSERT_EQ(plat_screen_open(&s, 1), 1);
+    struct job {
+        uint8_t* mem;
+        int at;
+    };
+    auto store = [](void* ctx) {
+        auto* j = static_cast<job*>(ctx);
+        j->mem[j->at] = 0x5a;
+    };
+    job near{s.mem, 100};
+    job far{s.mem, PLAT_SCREEN_BYTES - 1};
+    EXPECT_EQ(plat_screen_draw(&s, store, &near), 1);
+    ASSERT_EQ(truncate(path.c_str(), 4096), 0);
+    for (int round = 0; round < 3; ++round) {
+        stream_capture err(PLAT_STDERR);
+        EXPECT_EQ(plat_screen_draw(&s, store, &far), 0) << "round " << round;
+        EXPECT_EQ(err.text(), "screen " + path + " was cut short\r\n");
+    }
+#if defined(__SANITIZE_ADDRESS__) || ADDRESS_SANITIZER_CLANG
+    // Outside a drawing the fault goes to the handler that was there first:
+    // here the address sanitizer's, which reports it.
+    EXPECT_DEATH(s.mem[PLAT_SCREEN_BYTES - 1] = 1, "BUS");
+#else
+    EXPECT_EXIT(s.mem[PLAT_SCREEN_BYTES - 1] = 1, ::testing::KilledBySignal(SIGBUS), "");
+#endif
+    ASSERT_EQ(truncate(path.c_str(), PLAT_SCREEN_BYTES), 0);
+    EXPECT_EQ(plat_screen_draw(&s, store, &far), 1);
+    EXPECT_EQ(s.mem[100], 0x5a);
+    plat_screen_close(&s);
 }
 
 TEST_F(ScreenFile, FileOfAnyOtherSizeIsRefusedAndLeftUnchanged)
