@@ -98,8 +98,9 @@ def idle_cpu(vs, env, work, seconds=30):
     if shutil.which("Xvfb") is None or not os.path.exists(os.path.join(TOOLS, "vexascreen-show")):
         return None
     r, w = os.pipe()
+    xlog = open(os.path.join(work, "xvfb.log"), "w+")
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1400x600x24", "-nolisten", "tcp"],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=xlog)
     os.close(w)
     display = os.read(r, 32).decode().strip()
     os.close(r)
@@ -114,8 +115,10 @@ def idle_cpu(vs, env, work, seconds=30):
         used, elapsed = cpu_ns(show.pid) - start, time.monotonic() - t0
         # A window that has gone uses nothing: that is no measurement.
         if show.poll() is not None:
+            xlog.seek(0)
             raise RuntimeError("vexascreen show ended during the idle measurement (status "
-                               f"{show.returncode}): {show.stderr.read().decode(errors='replace').strip()}")
+                               f"{show.returncode}): {show.stderr.read().decode(errors='replace').strip()}\n"
+                               f"Xvfb on :{display} (status {xvfb.poll()}) said:\n{xlog.read()}")
         return 100.0 * used / (elapsed * 1e9)
     finally:
         if show is not None:
@@ -123,21 +126,26 @@ def idle_cpu(vs, env, work, seconds=30):
             show.wait()
         xvfb.terminate()
         xvfb.wait()
+        xlog.close()
 
 
 def window_latencies(runs=4):
-    """Draw-to-window times in ms, as the window test measures them (five
-    changes a run)."""
+    """Draw-to-window times in ms, as the window test measures them: changes
+    one after another (five a run), and changes after the window has been
+    still for a while (three a run)."""
     if not os.path.exists(WINDOW_TEST) or shutil.which("Xvfb") is None:
-        return []
-    seen = []
+        return [], []
+    busy, still = [], []
     for _ in range(runs):
-        p = subprocess.run([WINDOW_TEST, "--gtest_filter=window_test.FollowsTheScreenAsItIsDrawn"],
+        p = subprocess.run([WINDOW_TEST, "--gtest_filter=window_test.FollowsTheScreenAsItIsDrawn:"
+                            "window_test.AChangeAfterAStillSpellIsSeenWithinTheBound"],
                            env=dict(os.environ, VEXA_BIN_DIR=TOOLS), capture_output=True, text=True)
-        m = re.search(r"change seen in the window after \(ms\): ([0-9. ]+)", p.stdout)
-        if m:
-            seen += [float(x) for x in m.group(1).split()]
-    return seen
+        for pattern, seen in ((r"change seen in the window after \(ms\): ([0-9. ]+)", busy),
+                              (r"change seen after a still spell \(ms\): ([0-9. ]+)", still)):
+            m = re.search(pattern, p.stdout)
+            if m:
+                seen += [float(x) for x in m.group(1).split()]
+    return busy, still
 
 
 def floor_program(work):
@@ -280,12 +288,12 @@ def run(work):
     libs_term = loaded_objects([vs, "term"], env)
 
     idle = idle_cpu(vs, env, work)
-    latencies = window_latencies()
+    latencies, still_latencies = window_latencies()
     if idle is not None:
         targets.append(("vexascreen show idle CPU <= 0.3 % of a core", idle, 0.3))
     if latencies:
         targets.append(("vexascreen show draw-to-window median <= 20 ms", statistics.median(latencies), 20.0))
-        targets.append(("vexascreen show draw-to-window max <= 50 ms", max(latencies), 50.0))
+        targets.append(("vexascreen show draw-to-window max <= 50 ms", max(latencies + still_latencies), 50.0))
 
     micro = subprocess.run([MICRO, "--benchmark_format=json", "--benchmark_repetitions=5",
                             "--benchmark_report_aggregates_only=true"], check=True, capture_output=True, text=True)
@@ -337,6 +345,9 @@ def run(work):
     if latencies:
         print(f"vexascreen show, draw to window ({len(latencies)} changes): median {statistics.median(latencies):.1f} ms, "
               f"max {max(latencies):.1f} ms")
+    if still_latencies:
+        print(f"vexascreen show, draw to window after two and a half seconds still ({len(still_latencies)} changes): "
+              f"median {statistics.median(still_latencies):.1f} ms, max {max(still_latencies):.1f} ms")
     else:
         print("vexascreen show, draw to window: not measured (no window test)")
     print()

@@ -36,6 +36,9 @@ void vs_copy_visible(const uint8_t* window, vs_visible* out);
 bool vs_copy_screen(const plat_screen& s, vs_visible* out);
 // All PLAT_SCREEN_BYTES bytes of the window, in the same way.
 bool vs_copy_window(const plat_screen& s, uint8_t* out);
+// Brings *shown up to the screen's visible area: true when it has changed.
+// While the screen is cut short, *shown stays as it was (false).
+bool vs_follow_screen(const plat_screen& s, vs_visible* shown);
 
 // Maps the screen read-only, copies its visible area and unmaps it.  On
 // failure (a missing or wrong-size screen) the message is on standard error

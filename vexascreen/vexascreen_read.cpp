@@ -42,6 +42,32 @@ bool vs_copy_screen(const plat_screen& s, vs_visible* out)
         s, [](const uint8_t* window, void* to) { vs_copy_visible(window, static_cast<vs_visible*>(to)); }, out);
 }
 
+bool vs_follow_screen(const plat_screen& s, vs_visible* shown)
+{
+    // Compared where it lies first: a screen that stays still costs one read
+    // of it, and no look at the file's length.
+    struct compare_job {
+        const uint8_t* window;
+        const vs_visible* shown;
+        bool same;
+    };
+    compare_job job{s.mem, shown, true};
+    const bool read = host_window_guard(
+                          [](void* ctx) {
+                              auto* j = static_cast<compare_job*>(ctx);
+                              for (int y = 0; y < GR_HEIGHT && j->same; ++y)
+                                  j->same = std::memcmp(j->shown->rows[y], j->window + y * GR_PITCH, VS_ROW_BYTES) == 0;
+                          },
+                          &job) != 0;
+    if (!read || job.same)
+        return false;
+    vs_visible now;
+    if (!vs_copy_screen(s, &now))
+        return false;
+    *shown = now;
+    return true;
+}
+
 bool vs_copy_window(const plat_screen& s, uint8_t* out)
 {
     return guarded_copy(

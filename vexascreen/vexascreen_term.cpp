@@ -15,7 +15,6 @@
 // Ctrl-C or the end of input; the terminal is put back as it was at the end,
 // also when a signal ends the program.  The screen is compared with what is
 // shown every POLL_MS, while waiting for a key.
-#include <cstring>
 #include <string>
 
 #include "dos_out.h"
@@ -110,12 +109,10 @@ int follow(int columns, bool tall)
 
     int status = TOOL_DONE;
     vs_visible shown;
-    vs_visible now;
     bool drawn = false;
     for (;;) {
         // A screen cut short keeps its last picture until it is whole again.
-        if (vs_copy_screen(s, &now) && (!drawn || std::memcmp(&now, &shown, sizeof now) != 0)) {
-            shown = now;
+        if (drawn ? vs_follow_screen(s, &shown) : vs_copy_screen(s, &shown)) {
             drawn = true;
             const std::string text = std::string(HOME) + preview(shown, columns, tall, NEXT_LINE, false) +
                                      END_OF_LINE + END_OF_SCREEN;

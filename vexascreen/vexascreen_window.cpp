@@ -1,11 +1,11 @@
 // show [-zoom:N] [-tall]: a live window of the visible area.  The screen is
-// mapped read-only and compared with what the window shows every 10 ms
-// (every 40 ms once it has been still for two seconds); a change is drawn at
-// once.  (Writes through a mapping raise no file events, so the mapping
-// itself is watched.)  -tall draws every row twice, the 4:3 view.  The title
-// shows the pixel under the mouse; s saves a PNG snapshot in the current
-// folder.  The window closes on Escape, q or its close
-// button.
+// mapped read-only and compared with what the window shows every 10 ms; once
+// neither it nor the window has changed for two seconds, every 40 ms, with
+// the window's events taken every 80 ms.  A change is drawn at once.  (Writes
+// through a mapping raise no file events, so the mapping itself is watched.)
+// -tall draws every row twice, the 4:3 view.  The title shows the pixel under
+// the mouse; s saves a PNG snapshot in the current folder.  The window closes
+// on Escape, q or its close button.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,8 +25,9 @@ namespace {
 constexpr int DEFAULT_ZOOM = 2;
 constexpr int MAX_ZOOM = 4;
 constexpr Uint32 POLL_MS = 10;      // how often the screen is compared
-constexpr Uint32 IDLE_POLL_MS = 40;     // the same once it has not changed
+constexpr Uint32 IDLE_POLL_MS = 40;     // the same once nothing has changed
 constexpr Uint32 IDLE_AFTER_MS = 2000;  // for this long: an idle window costs little
+constexpr int IDLE_EVENTS_EVERY = 2;    // and takes its events every second look
 constexpr Uint32 RECHECK_MS = 500;  // how often the screen's name is looked up again
 
 // The screen on show: the mapping of the file that the screen's name leads to.
@@ -75,9 +76,9 @@ public:
         return true;
     }
 
-    // Copies the visible area; false while there is no screen, or while it
-    // is cut short.
-    bool copy(vs_visible* out) const { return s_.mem != nullptr && vs_copy_screen(s_, out); }
+    // Brings *shown up to the visible area: true when it has changed; false
+    // while there is no screen, or while it is cut short.
+    bool follow(vs_visible* shown) const { return s_.mem != nullptr && vs_follow_screen(s_, shown); }
 
 private:
     void remember(const host_file_id& id)
@@ -249,21 +250,25 @@ int run_window(watched_screen& screen, int zoom, bool tall, bool missing)
         return TOOL_FAILED;
     }
     vs_visible shown;
-    vs_visible now;
     std::memset(&shown, 0, sizeof shown);
-    std::memset(&now, 0, sizeof now);
     if (missing)
-        no_screen_picture(plat_screen_path(), &now);
+        no_screen_picture(plat_screen_path(), &shown);
     bool redraw = true;
     bool pointed = false;  // the mouse is over the picture, at (mouse_x, mouse_y)
     int mouse_x = 0;
     int mouse_y = 0;
     Uint32 next_recheck = SDL_GetTicks() + RECHECK_MS;
-    Uint32 last_change = SDL_GetTicks();
+    Uint32 last_change = SDL_GetTicks();  // of the screen, or an event
+    int idle_looks = 0;
     for (;;) {
+        // Taking the window system's events costs more than looking at the
+        // screen; while nothing happens it is done at half the rate.
+        const bool idle = SDL_TICKS_PASSED(SDL_GetTicks(), last_change + IDLE_AFTER_MS);
+        const bool take_events = !idle || ++idle_looks % IDLE_EVENTS_EVERY == 0;
         SDL_Event ev;
         bool retitle = false;
-        while (SDL_PollEvent(&ev)) {
+        while (take_events && SDL_PollEvent(&ev)) {
+            last_change = SDL_GetTicks();
             if (closes(ev))
                 return TOOL_DONE;
             redraw = redraw || needs_redraw(ev);
@@ -282,9 +287,7 @@ int run_window(watched_screen& screen, int zoom, bool tall, bool missing)
             next_recheck = SDL_GetTicks() + RECHECK_MS;
         }
         // A screen cut short keeps its last picture until it is whole again.
-        screen.copy(&now);
-        if (redraw || std::memcmp(&now, &shown, sizeof now) != 0) {
-            shown = now;
+        if (screen.follow(&shown) || redraw) {
             if (!window.draw(shown)) {
                 plat_printf(PLAT_STDERR, "cannot draw the window: %s\n", SDL_GetError());
                 return TOOL_FAILED;

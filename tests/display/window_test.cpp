@@ -115,6 +115,39 @@ protected:
         return false;
     }
 
+    // Draws change `round` and waits until the window shows it, adding how
+    // long that took to *seen_ms; a failure when it is not seen within two
+    // seconds, or later than the bound.
+    void see_change(int round, int zoom, std::vector<double>* seen_ms)
+    {
+        const box b = change_box(round);
+        x_picture p;
+        draw_change(round);
+        const auto drawn = clock_type::now();
+        // Only the changed part is grabbed while waiting, so that each look
+        // is quick; it is up to date when it matches.
+        bool seen = false;
+        while (!seen && clock_type::now() - drawn < 2s) {
+            ASSERT_TRUE(grab(b.x * zoom, b.y * zoom, b.w * zoom, b.h * zoom, &p));
+            seen = wrong_pixels(p, screen_, zoom, b.x * zoom, b.y * zoom, nullptr) == 0;
+        }
+        const auto latency = clock_type::now() - drawn;
+        ASSERT_TRUE(seen) << "round " << round << ": the change did not appear";
+        seen_ms->push_back(std::chrono::duration<double, std::milli>(latency).count());
+        EXPECT_LT(latency, LATENCY_BOUND) << "round " << round;
+    }
+
+    // The times seen, as a test property and on standard output (where the
+    // benchmarks read them).
+    void report(const char* what, const std::vector<double>& seen_ms)
+    {
+        std::string text;
+        for (double ms : seen_ms)
+            text += std::to_string(ms).substr(0, 5) + " ";
+        RecordProperty("latency_ms", text);
+        std::cout << what << text << "\n";
+    }
+
     int depth_ = 24;     // of the X server's screen
     int tolerance_ = 0;  // in the greys that the window shows
     test_screen screen_;
@@ -134,29 +167,29 @@ TEST_F(window_test, FollowsTheScreenAsItIsDrawn)
 
     std::vector<double> seen_ms;
     for (int round = 0; round < 5; ++round) {
-        const box b = change_box(round);
-        x_picture p;
-        draw_change(round);
-        const auto drawn = clock_type::now();
-        // Only the changed part is grabbed while waiting, so that each look
-        // is quick; it is up to date when it matches.
-        bool seen = false;
-        while (!seen && clock_type::now() - drawn < 2s) {
-            ASSERT_TRUE(grab(b.x * zoom, b.y * zoom, b.w * zoom, b.h * zoom, &p));
-            seen = wrong_pixels(p, screen_, zoom, b.x * zoom, b.y * zoom, nullptr) == 0;
-        }
-        const auto latency = clock_type::now() - drawn;
-        ASSERT_TRUE(seen) << "round " << round << ": the change did not appear";
-        seen_ms.push_back(std::chrono::duration<double, std::milli>(latency).count());
-        EXPECT_LT(latency, LATENCY_BOUND) << "round " << round;
+        ASSERT_NO_FATAL_FAILURE(see_change(round, zoom, &seen_ms));
         EXPECT_TRUE(shows_screen(zoom, 1s)) << "round " << round;
     }
     EXPECT_TRUE(program_->running()) << "the window closed";
-    std::string report;
-    for (double ms : seen_ms)
-        report += std::to_string(ms).substr(0, 5) + " ";
-    RecordProperty("latency_ms", report);
-    std::cout << "change seen in the window after (ms): " << report << "\n";
+    report("change seen in the window after (ms): ", seen_ms);
+}
+
+// A window that has been still for a while looks at the screen less often,
+// but a change is still seen within the bound.
+TEST_F(window_test, AChangeAfterAStillSpellIsSeenWithinTheBound)
+{
+    draw_sample();
+    const int zoom = 2;
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    ASSERT_TRUE(shows_screen(zoom, 10s));
+
+    std::vector<double> seen_ms;
+    for (int round = 0; round < 3; ++round) {
+        std::this_thread::sleep_for(2500ms);
+        ASSERT_NO_FATAL_FAILURE(see_change(round, zoom, &seen_ms));
+    }
+    EXPECT_TRUE(shows_screen(zoom, 1s));
+    report("change seen after a still spell (ms): ", seen_ms);
 }
 
 class window_zoom : public window_test, public ::testing::WithParamInterface<int> {};
