@@ -133,13 +133,20 @@ void gr_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t level)
 
 void gr_clear(uint8_t level)
 {
+    uint8_t* w = gr_window();
+    if (level <= 3) {
+        // Every byte is four pixels of the level: the C library's fill.
+        for (int32_t y = 0; y < GR_HEIGHT; ++y)
+            std::memset(w + y * GR_PITCH, level * 0x55, GR_WIDTH / 4);
+        return;
+    }
+    // Any other level is spread as the 32-bit pattern it makes, as the
+    // machine's fill does.  The first row is filled 16 pixels a store; every
+    // other row is a copy of it, which the compiler turns into wide stores.
     const uint32_t pattern = static_cast<uint32_t>(level) * 0x55555555u;
-    // The first row is filled 16 pixels a store; every other row is a copy
-    // of it, which the compiler turns into wide stores.
     gr_put_dword(0, 0, pattern);
     for (int16_t x = 16; x < GR_WIDTH; x = static_cast<int16_t>(x + 16))
         gr_put_dword(static_cast<uint16_t>(x), 0, pattern);
-    uint8_t* w = gr_window();
     for (int32_t y = 1; y < GR_HEIGHT; ++y)
         std::memcpy(w + y * GR_PITCH, w, GR_WIDTH / 4);
 }
