@@ -65,14 +65,17 @@ bool write_zeros(int fd)
     return true;
 }
 
-// The guard's fault handler is installed at the first guard and stays, so
-// that a guard costs no system call (a window that compares the screen many
-// times a second would otherwise pay three each time).  Outside a guard a
-// fault goes to what was there before: the handler puts it back and the
-// faulting read runs again under it (a SIGBUS sent by another process is sent
-// on).  SA_NODEFER leaves SIGBUS unblocked in the handler, so jumping out of
-// it needs no saved signal mask.  Both variables are volatile: the handler
-// reads them in the middle of the work, which the compiler cannot see.
+// The guard's fault handler is installed at the first guard and stays, so a
+// guard costs one system call, the look that it is still there (a window
+// that compares the screen many times a second would otherwise pay three
+// each time).  A handler that the program has put in its place since is
+// taken as what was there before, and the guard's is installed again.
+// Outside a guard a fault goes to what was there before: the handler puts it
+// back and the faulting read runs again under it (a SIGBUS sent by another
+// process is sent on).  SA_NODEFER leaves SIGBUS unblocked in the handler, so
+// jumping out of it needs no saved signal mask.  The variables are volatile:
+// the handler reads them in the middle of the work, which the compiler cannot
+// see.
 sigjmp_buf* volatile fault_exit = nullptr;
 struct sigaction before_guard;
 volatile sig_atomic_t guard_installed = 0;
@@ -169,7 +172,9 @@ int16_t host_window_whole(const host_window* w)
 
 int16_t host_window_guard(void (*work)(void* ctx), void* ctx)
 {
-    if (!guard_installed)
+    struct sigaction now;
+    if (!guard_installed || ::sigaction(SIGBUS, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) == 0 ||
+        now.sa_sigaction != on_fault)
         install_guard();
     sigjmp_buf here;
     sigjmp_buf* outer = fault_exit;

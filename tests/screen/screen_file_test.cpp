@@ -17,12 +17,6 @@
 #include "support/capture.h"
 #include "support/tempdir.h"
 
-#if defined(__has_feature)
-#define ADDRESS_SANITIZER_CLANG __has_feature(address_sanitizer)
-#else
-#define ADDRESS_SANITIZER_CLANG 0
-#endif
-
 namespace {
 
 // Sets the variables that choose the screen's path for one test, and puts
@@ -192,6 +186,8 @@ TEST_F(ScreenFile, EveryMappingSharesTheSameBytesAndTheyStayInTheFile)
 // lost part outside any drawing still ends the program with SIGBUS.
 TEST_F(ScreenFile, DrawingOnAScreenCutShortIsCaughtEachTimeAndAFaultOutsideOneStillKills)
 {
+    struct sigaction at_start;
+    ASSERT_EQ(sigaction(SIGBUS, nullptr, &at_start), 0);
     const std::string path = dir.file("screen");
     env.screen_at(path);
     write_file(path, std::string(PLAT_SCREEN_BYTES, '\0'));
@@ -214,17 +210,19 @@ TEST_F(ScreenFile, DrawingOnAScreenCutShortIsCaughtEachTimeAndAFaultOutsideOneSt
         EXPECT_EQ(plat_screen_draw(&s, store, &far), 0) << "round " << round;
         EXPECT_EQ(err.text(), "screen " + path + " was cut short\r\n");
     }
-#if defined(__SANITIZE_ADDRESS__) || ADDRESS_SANITIZER_CLANG
-    // Outside a drawing the fault goes to the handler that was there first:
-    // here the address sanitizer's, which reports it.
-    EXPECT_DEATH(s.mem[PLAT_SCREEN_BYTES - 1] = 1, "BUS");
-#else
+    // What the program sets for SIGBUS after a drawing is kept: a drawing
+    // still catches the fault, and a fault outside one goes to it.
+    std::signal(SIGBUS, SIG_DFL);
+    {
+        stream_capture err(PLAT_STDERR);
+        EXPECT_EQ(plat_screen_draw(&s, store, &far), 0) << "after SIGBUS was set again";
+    }
     EXPECT_EXIT(s.mem[PLAT_SCREEN_BYTES - 1] = 1, ::testing::KilledBySignal(SIGBUS), "");
-#endif
     ASSERT_EQ(truncate(path.c_str(), PLAT_SCREEN_BYTES), 0);
     EXPECT_EQ(plat_screen_draw(&s, store, &far), 1);
     EXPECT_EQ(s.mem[100], 0x5a);
     plat_screen_close(&s);
+    sigaction(SIGBUS, &at_start, nullptr);
 }
 
 TEST_F(ScreenFile, FileOfAnyOtherSizeIsRefusedAndLeftUnchanged)
