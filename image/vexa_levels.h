@@ -5,11 +5,25 @@
 // these greys, 0 black to 255 white; a 16-bit grey is the same times 257.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "vexa.h"
 
 constexpr uint8_t VEXA_GREY[4] = {255, 170, 85, 0};
+
+// For every byte of four pixels, what each of its pixels stands for,
+// leftmost (lowest bits) first: of[level], made at compile time.
+template <typename T>
+constexpr std::array<std::array<T, 4>, 256> vexa_byte_table(const T* of)
+{
+    std::array<std::array<T, 4>, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        for (int k = 0; k < 4; ++k)
+            t[b][k] = of[(b >> (2 * k)) & 3];
+    }
+    return t;
+}
 
 // The level nearest to a mean grey: sum of count greys, each from 0 to
 // white (255, or 65535 for 16-bit greys).  Halfway between two levels goes

@@ -1,5 +1,6 @@
 // Text pictures: one level character per pixel, one line per row.
 #include "vexa.h"
+#include "vexa_levels.h"
 #include "dos_out.h"
 #include "text_in.h"
 
@@ -117,14 +118,7 @@ int32_t pack_plain_line(const char* text, int32_t n, uint8_t* out, int32_t* size
 }
 
 // The four characters of every pixel byte, lowest bits first.
-constexpr std::array<std::array<char, 4>, 256> CHARS_OF = [] {
-    std::array<std::array<char, 4>, 256> t{};
-    for (int v = 0; v < 256; ++v) {
-        for (int k = 0; k < 4; ++k)
-            t[v][k] = vexa_level_chars[(v >> (2 * k)) & 3];
-    }
-    return t;
-}();
+constexpr auto CHARS_OF = vexa_byte_table<char>(vexa_level_chars);
 
 // The largest text picture: 576 bytes of four characters, and a newline for
 // each of at most 48 rows.

@@ -17,14 +17,7 @@ namespace {
 constexpr int MAX_SCALE = 8;
 
 // The greys of the four pixels of every screen byte, leftmost first.
-constexpr std::array<std::array<uint8_t, 4>, 256> GREYS_OF = [] {
-    std::array<std::array<uint8_t, 4>, 256> t{};
-    for (int b = 0; b < 256; ++b) {
-        for (int k = 0; k < 4; ++k)
-            t[b][k] = VS_GREY[(b >> (2 * k)) & 3];
-    }
-    return t;
-}();
+constexpr auto GREYS_OF = vexa_byte_table<uint8_t>(VS_GREY);
 
 // The picture: each screen pixel as a scale x scale block, or scale wide and
 // 2 x scale high when every row is drawn twice.
