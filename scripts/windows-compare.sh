@@ -20,8 +20,11 @@ done
 checks=0
 failures=0
 work=$(mktemp -d /tmp/vexa-compare-XXXXXX)
+# One Wine server for the whole run: a program started while the server of
+# the one before is shutting down can fail without a word (status 1).
+"$wine_run" --keep-server
 # The inputs are random: after a difference the folder stays, to look at.
-trap '[ "$failures" -eq 0 ] && rm -rf "$work" || echo "inputs and outcomes kept in $work"' EXIT
+trap '"$wine_run" --stop-server; [ "$failures" -eq 0 ] && rm -rf "$work" || echo "inputs and outcomes kept in $work"' EXIT
 mkdir -p "$work/lin" "$work/win"
 
 fail() {
