@@ -19,8 +19,13 @@ struct host_replace;
 //   way leaves the old file whole; SIGINT, SIGTERM and SIGHUP leave no new
 //   file behind either;
 // - a symbolic link: followed, and the file it leads to replaced;
-// - a file with more than one hard link, or named through a descriptor
-//   (/dev/stdout, /proc/self/fd/N): written in place, cut to the new length
+// - a name of one of the process's own descriptors (/dev/stdout,
+//   /dev/stderr, /dev/fd/N, /proc/self/fd/N, or a link to one): that
+//   descriptor itself, written where it stands and as it was opened
+//   (appending or not), never truncated, whatever it is (a file, a pipe, a
+//   socket, a terminal); one not open for writing is refused;
+// - a file with more than one hard link, or reached through another
+//   process's descriptor in /proc: written in place, cut to the new length
 //   at commit;
 // - anything else (a pipe, a terminal, a device): opened write-only and
 //   written as it is, never truncated nor replaced; a FIFO that nobody reads

@@ -10,8 +10,11 @@
 // SIGINT, SIGTERM and SIGHUP remove the name before they end the process.
 //
 // What cannot be replaced by renaming is written where it is:
+// - the process's own descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N):
+//   a duplicate of the descriptor is written, so the bytes go where it
+//   stands, appending when it appends, and nothing is truncated;
 // - a file with more than one hard link (renaming would split the links),
-//   and a file reached through /proc (/dev/stdout redirected to a file): the
+//   and a file reached through another process's descriptor in /proc: the
 //   new bytes overwrite the old and the file is cut to their length only
 //   once they were all written;
 // - a pipe, terminal or device: opened write-only and written, never
@@ -21,12 +24,14 @@
 #include "host_replace.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cstdint>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,17 +167,80 @@ std::size_t folder_length(const char* path)
     return n;
 }
 
+// The number that text holds in decimal digits and nothing else; -1 for
+// any other text.
+int descriptor_number(const char* text)
+{
+    if (*text == '\0')
+        return -1;
+    int n = 0;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9' || n > (INT_MAX - 9) / 10)
+            return -1;
+        n = n * 10 + (*text - '0');
+    }
+    return n;
+}
+
+// The process's own descriptor that path names (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N and the like), or -1.
+int own_descriptor(const char* path)
+{
+    if (std::strcmp(path, "/dev/stdin") == 0)
+        return 0;
+    if (std::strcmp(path, "/dev/stdout") == 0)
+        return 1;
+    if (std::strcmp(path, "/dev/stderr") == 0)
+        return 2;
+    char by_id[32];
+    std::snprintf(by_id, sizeof by_id, "/proc/%ld/fd/", static_cast<long>(::getpid()));
+    for (const char* folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/", static_cast<const char*>(by_id)}) {
+        const std::size_t n = std::strlen(folder);
+        if (std::strncmp(path, folder, n) == 0)
+            return descriptor_number(path + n);
+    }
+    return -1;
+}
+
+// The descriptor that the symbolic link at path stands for when it lies in
+// the process's own descriptor folder, however that was reached
+// (/dev/./fd/1); else -1.
+int descriptor_link(const char* path)
+{
+    const std::size_t n = folder_length(path);
+    const int number = descriptor_number(path + n);
+    char folder[PATH_ROOM];
+    if (number < 0 || !join(folder, path, n, n == 0 ? "." : ""))
+        return -1;
+    struct stat here, own;
+    if (::stat(folder, &here) != 0 || ::stat("/proc/self/fd", &own) != 0)
+        return -1;
+    return here.st_dev == own.st_dev && here.st_ino == own.st_ino ? number : -1;
+}
+
 // The file that name leads to after every symbolic link along it is
-// followed; *via_proc when a link leads into /proc (a descriptor's link,
-// which names an open file rather than a folder entry).  What is at the
-// path then goes to *st with *st_errno 0, or *st_errno says why nothing
-// can be looked at there; -1 when it is still to be looked at (via /proc).
-bool follow_links(const char* name, char* path, bool* via_proc, struct stat* st, int* st_errno)
+// followed.  *descriptor is the process's own descriptor where the name or
+// a link on the way names one (/dev/stdout), else -1; *via_proc when a link
+// leads into /proc otherwise (another process's descriptor, which names an
+// open file rather than a folder entry).  What is at the path then goes to
+// *st with *st_errno 0, or *st_errno says why nothing can be looked at
+// there; -1 when it is still to be looked at (via /proc).
+bool follow_links(const char* name, char* path, int* descriptor, bool* via_proc, struct stat* st, int* st_errno)
 {
     if (!join(path, "", 0, name))
         return false;
     *via_proc = false;
     for (int step = 0; step < MAX_LINK_STEPS; ++step) {
+        *descriptor = own_descriptor(path);
+        if (*descriptor >= 0)
+            return true;
+        const bool in_proc = std::strncmp(path, "/proc/", 6) == 0;
+        if (in_proc && step > 0) {
+            // A link led here.
+            *via_proc = true;
+            *st_errno = -1;
+            return join(path, "", 0, name);
+        }
         if (::lstat(path, st) != 0) {
             *st_errno = errno;
             return true;
@@ -180,18 +248,19 @@ bool follow_links(const char* name, char* path, bool* via_proc, struct stat* st,
         *st_errno = 0;
         if (!S_ISLNK(st->st_mode))
             return true;
+        *descriptor = descriptor_link(path);
+        if (*descriptor >= 0)
+            return true;
+        if (in_proc) {
+            *via_proc = true;
+            *st_errno = -1;
+            return join(path, "", 0, name);
+        }
         char link[PATH_ROOM];
         const ssize_t n = ::readlink(path, link, sizeof link - 1);
         if (n < 0)
             return false;
         link[n] = '\0';
-        // A descriptor's link (/proc/self/fd/N, or a link to one such as
-        // /dev/stdout) names an open file, not a folder entry.
-        if (std::strncmp(path, "/proc/", 6) == 0 || std::strncmp(link, "/proc/", 6) == 0) {
-            *via_proc = true;
-            *st_errno = -1;
-            return join(path, "", 0, name);
-        }
         if (!join(path, path, link[0] == '/' ? 0 : folder_length(path), link))
             return false;
     }
@@ -289,6 +358,21 @@ int blocking(int fd)
     return fd;
 }
 
+// A handle of its own on the process's descriptor n, which writes where n
+// stands and as n was opened (appending or not); -1 with errno EBADF when n
+// is not open for writing.
+int open_descriptor(int n)
+{
+    const int flags = ::fcntl(n, F_GETFL);
+    if (flags < 0)
+        return -1;
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::fcntl(n, F_DUPFD_CLOEXEC, 3);
+}
+
 }  // namespace
 
 struct host_replace {
@@ -319,14 +403,25 @@ host_replace* host_replace_open(const char* name)
     r->temp[0] = '\0';
     r->slot = -1;
     r->existed = false;
+    int descriptor = -1;
     bool via_proc = false;
     struct stat st;
     int st_errno = 0;
-    if (!follow_links(name, r->target, &via_proc, &st, &st_errno)) {
+    if (!follow_links(name, r->target, &descriptor, &via_proc, &st, &st_errno)) {
         const int err = errno;
         std::free(r);
         errno = err;
         return nullptr;
+    }
+    if (descriptor >= 0) {
+        r->fd = open_descriptor(descriptor);
+        if (r->fd < 0) {
+            const int err = errno;
+            std::free(r);
+            errno = err;
+            return nullptr;
+        }
+        return r;
     }
     if (st_errno < 0)
         st_errno = ::stat(r->target, &st) == 0 ? 0 : errno;

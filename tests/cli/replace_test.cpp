@@ -1,6 +1,8 @@
 // Files replaced whole: txt2vexa and vexascreen png writing over old files
 // of every kind, killed at each step of the replacement, with each file call
-// failing in turn (tests/support/fault_shim.cpp), and on a full disk.
+// failing in turn (tests/support/fault_shim.cpp), and on a full disk; and
+// every program that writes a file, given the name of one of its own
+// descriptors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,12 +11,15 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <ostream>
 #include <string>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -55,6 +60,19 @@ std::vector<std::string> lines_of(const std::string& text)
         at = end + 1;
     }
     return lines;
+}
+
+// The same bytes; else their lengths and where they first differ (a
+// picture's bytes are no message to read).
+::testing::AssertionResult same_bytes(const std::string& got, const std::string& want)
+{
+    if (got == want)
+        return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at])
+        ++at;
+    return ::testing::AssertionFailure() << got.size() << " bytes where " << want.size()
+                                         << " were wanted, the first difference at byte " << at;
 }
 
 // A program that writes one file: its name, how it is run on a target, and
@@ -407,6 +425,213 @@ TEST_P(Replace, StreamsAndDevicesAreWrittenDirectly)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(names_in(dir.file("out")), std::vector<std::string>{"fifo"});
 }
+
+// Every program that writes a file, for the names of the process's own
+// descriptors: what it runs with the target put last, and what it needs.
+struct descriptor_writer {
+    const char* name;
+    std::vector<std::string> argv;   // in/ is the fixture's input folder
+    bool screen;                     // VEXA_SCREEN is set
+};
+
+void PrintTo(const descriptor_writer& w, std::ostream* os) { *os << w.name; }
+
+// /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N are the descriptor
+// the program was given: written where it stands and as it was opened
+// (appending or not), never truncated, whatever it is (a file, a pipe, a
+// socket).
+class Descriptor : public ::testing::TestWithParam<descriptor_writer> {
+protected:
+    void SetUp() override
+    {
+        mkdir(dir.file("in").c_str(), 0755);
+        std::string picture;
+        for (int row = 0; row < 48; ++row)
+            picture.append(12, '%').append(12, '.').append(12, '/').append(12, ' ').append(1, '\n');
+        write_file(dir.file("in/face.txt"), picture);
+        std::string screen;
+        for (int i = 0; i < 65536; ++i)
+            screen.push_back(static_cast<char>(i * 7 / 3));
+        write_file(dir.file("in/screen"), screen);
+        run_result r = run_program(program_path("txt2vexa"), {"txt2vexa", dir.file("in/face.txt"), dir.file("in/face.vxa")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = run_program(program_path("vexa2png"), {"vexa2png", dir.file("in/face.vxa"), dir.file("in/face.png")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = run(dir.file("fresh"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        fresh = read_file(dir.file("fresh"));
+        ASSERT_FALSE(fresh.empty());
+    }
+
+    std::vector<std::string> argv(const std::string& target) const
+    {
+        std::vector<std::string> v;
+        for (const std::string& a : GetParam().argv)
+            v.push_back(a.compare(0, 3, "in/") == 0 ? dir.file(a) : a);
+        v.push_back(target);
+        return v;
+    }
+
+    env_map env() const
+    {
+        return GetParam().screen ? env_map{{"VEXA_SCREEN", dir.file("in/screen")}} : env_map{};
+    }
+
+    run_result run(const std::string& target) const
+    {
+        return run_program(program_path(GetParam().argv[0]), argv(target), env());
+    }
+
+    // A run with standard output on out_fd; standard error is collected.
+    run_result run_onto(const std::string& target, int out_fd) const
+    {
+        const std::vector<std::string> words = argv(target);
+        std::vector<char*> args;
+        for (const std::string& a : words)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        const std::string path = program_path(words[0]);
+        const env_map vars = env();
+        int err_pipe[2];
+        if (pipe(err_pipe) != 0)
+            return {};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(out_fd, 1);
+            dup2(err_pipe[1], 2);
+            close(err_pipe[0]);
+            close(err_pipe[1]);
+            for (const auto& [k, v] : vars)
+                setenv(k.c_str(), v.c_str(), 1);
+            execv(path.c_str(), args.data());
+            _exit(127);
+        }
+        close(err_pipe[1]);
+        run_result r;
+        char buf[4096];
+        for (ssize_t n; (n = read(err_pipe[0], buf, sizeof buf)) > 0;)
+            r.err.append(buf, static_cast<std::size_t>(n));
+        close(err_pipe[0]);
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        return r;
+    }
+
+    temp_dir dir;
+    std::string fresh;
+};
+
+// Standard output on a file, appending or at a position of its own: the
+// bytes go there and nothing before or after them is lost, through every
+// name of the descriptor.
+TEST_P(Descriptor, AFileIsWrittenAtItsPositionAndNeverTruncated)
+{
+    const std::string file = dir.file("log");
+    ASSERT_EQ(symlink("/dev/stdout", dir.file("stdout").c_str()), 0);
+    for (const std::string& target :
+         std::vector<std::string>{"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev/./fd/1", dir.file("stdout")}) {
+        SCOPED_TRACE(target);
+        // >> log
+        write_file(file, "KEEP");
+        int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        run_result r = run_onto(target, fd);
+        close(fd);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(same_bytes(read_file(file), "KEEP" + fresh));
+
+        // (printf KEEP; program; printf END) 1<> log, over a longer old file
+        const std::string old(fresh.size() + 100, 'o');
+        write_file(file, old);
+        fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, "KEEP", 4), 4);
+        r = run_onto(target, fd);
+        EXPECT_EQ(write(fd, "END", 3), 3);
+        close(fd);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string want = old;
+        want.replace(0, 4 + fresh.size() + 3, "KEEP" + fresh + "END");
+        EXPECT_TRUE(same_bytes(read_file(file), want));
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("stdout").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// A pipe (standard output, standard error, another descriptor, as bash's
+// >(...) gives one), a socket, and an inherited file under its number.
+TEST_P(Descriptor, PipesSocketsAndOtherDescriptorsAreWrittenAsTheyAre)
+{
+    for (const char* target : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        run_result r = run(target);
+        EXPECT_EQ(r.status, 0) << target << ": " << r.err;
+        EXPECT_TRUE(same_bytes(r.out, fresh)) << target;
+    }
+    for (const char* target : {"/dev/stderr", "/dev/fd/2"}) {
+        run_result r = run(target);
+        EXPECT_EQ(r.status, 0) << target;
+        EXPECT_TRUE(same_bytes(r.err, fresh)) << target;
+    }
+
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    for (const char* target : {"/dev/stdout", "/dev/fd/1"}) {
+        run_result r = run_onto(target, pair[1]);
+        EXPECT_EQ(r.status, 0) << target << ": " << r.err;
+        std::string got(fresh.size() + 1, '\0');
+        const ssize_t n = recv(pair[0], got.data(), got.size(), MSG_DONTWAIT);
+        got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        EXPECT_TRUE(same_bytes(got, fresh)) << target;
+    }
+    close(pair[0]);
+    close(pair[1]);
+
+    // Left open across the start of the program (no O_CLOEXEC).
+    const std::string file = dir.file("log");
+    write_file(file, "KEEP");
+    const int fd = open(file.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GT(fd, 2);
+    const std::string name = "/dev/fd/" + std::to_string(fd);
+    run_result r = run(name);
+    close(fd);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(same_bytes(read_file(file), "KEEP" + fresh));
+}
+
+// A descriptor that is not open, or open only for reading, cannot be
+// opened; one that takes no bytes is a write error.
+TEST_P(Descriptor, ThatCannotBeWrittenIsReported)
+{
+    int closed = 250;
+    while (fcntl(closed, F_GETFD) != -1)
+        ++closed;
+    const std::string closed_name = "/dev/fd/" + std::to_string(closed);
+    // Standard input is /dev/null, opened for reading.
+    for (const std::string& target : {closed_name, std::string("/dev/stdin")}) {
+        run_result r = run(target);
+        EXPECT_EQ(r.status, 2) << target;
+        EXPECT_EQ(r.err, "cannot open " + target + "\r\n");
+    }
+
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    run_result r = run_onto("/dev/stdout", full);
+    close(full);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "write error /dev/stdout\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    writers, Descriptor,
+    ::testing::Values(descriptor_writer{"txt2vexa", {"txt2vexa", "in/face.txt"}, false},
+                      descriptor_writer{"vexa2png", {"vexa2png", "in/face.vxa"}, false},
+                      descriptor_writer{"png2vexa", {"png2vexa", "in/face.png"}, false},
+                      descriptor_writer{"png", {"vexascreen", "png"}, true},
+                      descriptor_writer{"grab", {"vexascreen", "grab", "3", "5", "48x48"}, true}),
+    [](const ::testing::TestParamInfo<descriptor_writer>& p) { return std::string(p.param.name); });
 
 // A full disk: a small file system of its own where one can be mounted,
 // else the seam's ENOSPC on the write (EachFailedCall...).
