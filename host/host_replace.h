@@ -26,7 +26,8 @@ struct host_replace;
 //   socket, a terminal); one not open for writing is refused;
 // - a file with more than one hard link, or reached through another
 //   process's descriptor in /proc: written in place, cut to the new length
-//   at commit;
+//   at commit, and locked from the opening to the commit so that two
+//   programs writing it take turns;
 // - anything else (a pipe, a terminal, a device): opened write-only and
 //   written as it is, never truncated nor replaced; a FIFO that nobody reads
 //   is refused rather than waited on.

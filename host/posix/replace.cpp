@@ -16,7 +16,8 @@
 // - a file with more than one hard link (renaming would split the links),
 //   and a file reached through another process's descriptor in /proc: the
 //   new bytes overwrite the old and the file is cut to their length only
-//   once they were all written;
+//   once they were all written, under an exclusive lock (flock) from the
+//   opening to the close, so that two writers take turns;
 // - a pipe, terminal or device: opened write-only and written, never
 //   truncated (a FIFO that nobody reads is refused, not waited on);
 // - an existing file in a folder where nothing can be made: in place, as a
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <initializer_list>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -358,6 +360,19 @@ int blocking(int fd)
     return fd;
 }
 
+// Holds an exclusive lock on the file of fd until fd is closed, so that two
+// programs writing one file in place take turns rather than tear it (the
+// one's bytes cut to the other's length).  Where the file system has no
+// locks, the file is written unlocked.
+int locked(int fd)
+{
+    if (fd >= 0) {
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    return fd;
+}
+
 // A handle of its own on the process's descriptor n, which writes where n
 // stands and as n was opened (appending or not); -1 with errno EBADF when n
 // is not open for writing.
@@ -438,7 +453,7 @@ host_replace* host_replace_open(const char* name)
         }
         if (!S_ISREG(st.st_mode) || via_proc || st.st_nlink > 1) {
             r->kind = S_ISREG(st.st_mode) ? how::IN_PLACE : how::DIRECT;
-            r->fd = blocking(fd);
+            r->fd = r->kind == how::IN_PLACE ? locked(blocking(fd)) : blocking(fd);
             return r;
         }
         ::close(fd);
@@ -468,7 +483,7 @@ host_replace* host_replace_open(const char* name)
     if (r->fd < 0 && r->existed && (errno == EACCES || errno == EPERM)) {
         // A writable file in a folder that takes no new names.
         r->kind = how::IN_PLACE;
-        r->fd = blocking(open_existing(r->target));
+        r->fd = locked(blocking(open_existing(r->target)));
     }
     if (r->fd < 0) {
         const int err = errno;

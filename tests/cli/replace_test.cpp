@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <poll.h>
 #include <ostream>
@@ -424,6 +427,80 @@ TEST_P(Replace, StreamsAndDevicesAreWrittenDirectly)
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(names_in(dir.file("out")), std::vector<std::string>{"fifo"});
+}
+
+// The lines of the file at path so far; none while it does not exist.
+std::vector<std::string> lines_so_far(const std::string& path)
+{
+    return file_exists(path) ? lines_of(read_file(path)) : std::vector<std::string>{};
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Two programs writing one file with two links, which is written in place,
+// take turns: the first is held (by the fault seam) after its write and
+// before it cuts the file to its length, the second starts then and must
+// wait for it, and the file is the second one's whole.  Unlocked, the second
+// would write its shorter picture and cut the file before the first cut it
+// back to its own length: the second picture with the first one's tail.
+TEST(ReplaceInPlace, TwoWritersOfAFileWithLinksTakeTurns)
+{
+    temp_dir dir;
+    std::string big, small;
+    for (int row = 0; row < 48; ++row)
+        big.append(24, '%').append(24, '.').append(1, '\n');
+    for (int row = 0; row < 32; ++row)
+        small.append(16, '/').append(16, ' ').append(1, '\n');
+    write_file(dir.file("big.txt"), big);
+    write_file(dir.file("small.txt"), small);
+    const std::string target = dir.file("a");
+    auto txt2vexa = [&](const std::string& picture, env_map env) {
+        env["LD_PRELOAD"] = VEXA_FAULT_SHIM;
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+        return run_program(program_path("txt2vexa"), {"txt2vexa", dir.file(picture), target}, env);
+    };
+    ASSERT_EQ(txt2vexa("small.txt", {}).status, 0);
+    const std::string small_vexa = read_file(target);
+    ASSERT_EQ(small_vexa.size(), 256u);
+    write_file(target, std::string(5000, 'o'));
+    ASSERT_EQ(link(target.c_str(), dir.file("b").c_str()), 0);
+
+    const std::string hold = dir.file("hold");
+    write_file(hold, "");
+    run_result first, second;
+    std::atomic<bool> second_done{false};
+    std::thread first_run([&] {
+        first = txt2vexa("big.txt", {{"VEXA_FAULT_LOG", dir.file("first.log")},
+                                     {"VEXA_FAULT_HOLD_CALL", "ftruncate"},
+                                     {"VEXA_FAULT_HOLD_WHILE", hold}});
+    });
+    // A minute at most for each of the waits, as the seam holds.
+    auto wait_for = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 60000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    wait_for([&] { return has_line(lines_so_far(dir.file("first.log")), "ftruncate"); });
+    std::thread second_run([&] {
+        second = txt2vexa("small.txt", {{"VEXA_FAULT_LOG", dir.file("second.log")}});
+        second_done = true;
+    });
+    // The second has either finished (nothing held it back) or reached its
+    // lock, where it must wait while the first holds it.
+    wait_for([&] { return second_done || has_line(lines_so_far(dir.file("second.log")), "flock"); });
+    unlink(hold.c_str());
+    first_run.join();
+    second_run.join();
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(same_bytes(read_file(dir.file("b")), small_vexa));
+    struct stat a, b;
+    ASSERT_EQ(stat(target.c_str(), &a), 0);
+    ASSERT_EQ(stat(dir.file("b").c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
 }
 
 // Every program that writes a file, for the names of the process's own

@@ -6,24 +6,31 @@
 //   VEXA_FAULT_KILL_AT=k     SIGKILL just before step k (from 1)
 //   VEXA_FAULT_CALL=name     with VEXA_FAULT_AT=n: the n-th call of name (write,
 //   VEXA_FAULT_AT=n          close, ftruncate, fsync, fchmod, fchown, open,
-//   VEXA_FAULT_ERRNO=e       linkat, rename, unlink) fails with errno e
+//   VEXA_FAULT_ERRNO=e       linkat, rename, unlink, flock) fails with errno e
 //   VEXA_FAULT_SIGNAL=s      with VEXA_FAULT_SIGNAL_AT=k: signal s raised just
 //   VEXA_FAULT_SIGNAL_AT=k   before step k
 //   VEXA_FAULT_NO_TMPFILE=1  opens with O_TMPFILE fail (EOPNOTSUPP), uncounted,
 //                            as on a file system without it
 //   VEXA_FAULT_LOG=path      every step's call name, one a line, appended
+//   VEXA_FAULT_HOLD_CALL=name  with VEXA_FAULT_HOLD_WHILE=path: the first
+//   VEXA_FAULT_HOLD_WHILE=path call of name waits (logged first) for as long
+//                            as path exists, so that a test can let another
+//                            process run in between
 //
 // Steps are the calls that can change a file: opens for writing, writes,
 // closes and the other calls on handles above 2 (the standard streams are
-// left alone), and every rename, link and unlink.
+// left alone), and every rename, link and unlink; and flock, which decides
+// who changes a file.
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -67,11 +74,31 @@ void log_step(const char* name)
     errno = saved;
 }
 
+// Waits while VEXA_FAULT_HOLD_WHILE exists when name is the first call of
+// VEXA_FAULT_HOLD_CALL (for a minute at most: a test that never lets go
+// does not hang for ever).
+void hold(const char* name)
+{
+    static bool held = false;
+    const char* call = std::getenv("VEXA_FAULT_HOLD_CALL");
+    const char* path = std::getenv("VEXA_FAULT_HOLD_WHILE");
+    if (held || call == nullptr || path == nullptr || std::strcmp(call, name) != 0)
+        return;
+    held = true;
+    const int saved = errno;
+    struct stat st;
+    const timespec pause{0, 1000000};
+    for (int waited = 0; waited < 60000 && ::stat(path, &st) == 0; ++waited)
+        ::nanosleep(&pause, nullptr);
+    errno = saved;
+}
+
 // One step: true when the call is to fail (errno set).
 bool step(const char* name)
 {
     ++steps;
     log_step(name);
+    hold(name);
     if (steps == env_long("VEXA_FAULT_KILL_AT"))
         ::kill(::getpid(), SIGKILL);
     if (steps == env_long("VEXA_FAULT_SIGNAL_AT"))
@@ -166,6 +193,7 @@ int ftruncate(int fd, off_t length) { return pass<int>("ftruncate", fd > 2, fd, 
 int fsync(int fd) { return pass<int>("fsync", fd > 2, fd); }
 int fchmod(int fd, mode_t mode) { return pass<int>("fchmod", fd > 2, fd, mode); }
 int fchown(int fd, uid_t uid, gid_t gid) { return pass<int>("fchown", fd > 2, fd, uid, gid); }
+int flock(int fd, int op) { return pass<int>("flock", fd > 2, fd, op); }
 int rename(const char* from, const char* to) { return pass<int>("rename", true, from, to); }
 int unlink(const char* path) { return pass<int>("unlink", true, path); }
 
