@@ -14,10 +14,12 @@ struct host_replace;
 // What each kind of name gets:
 // - a regular file, new or existing: the new contents go to a new file in
 //   the same folder, which takes the name only at commit, after every write
-//   and its close succeeded; an existing file's mode (and owner and group,
-//   where the process may set them) carry over.  A process killed on the
-//   way leaves the old file whole; SIGINT, SIGTERM and SIGHUP leave no new
-//   file behind either;
+//   and its close succeeded; an existing file's owner, group and mode
+//   carry over.  A process killed on the way leaves the old file whole;
+//   SIGINT, SIGTERM and SIGHUP leave no new file behind either.  An
+//   existing file whose owner and group the process may not give a new
+//   file (another user's, or its own of a group it is not in) is written
+//   in place instead, as a file with hard links, and so keeps them;
 // - a symbolic link: followed, and the file it leads to replaced;
 // - a name of one of the process's own descriptors (/dev/stdout,
 //   /dev/stderr, /dev/fd/N, /proc/self/fd/N, or a link to one): that

@@ -20,8 +20,10 @@
 //   opening to the close, so that two writers take turns;
 // - a pipe, terminal or device: opened write-only and written, never
 //   truncated (a FIFO that nobody reads is refused, not waited on);
-// - an existing file in a folder where nothing can be made: in place, as a
-//   file with hard links.
+// - an existing file in a folder where nothing can be made, or one whose
+//   owner and group the new file cannot be given (another user's file, the
+//   process's own of a group it is not in): in place, as a file with hard
+//   links, so that it keeps them and its mode.
 #include "host_replace.h"
 
 #include <cerrno>
@@ -400,6 +402,36 @@ struct host_replace {
     struct stat old;      // the old file, when it existed
 };
 
+namespace {
+
+// Gives the new file the old one's owner and group where they differ (the
+// usual case, the process's own file, needs nothing); false when the
+// process may not.
+bool keep_owner(host_replace* r)
+{
+    struct stat now;
+    if (::fstat(r->fd, &now) != 0)
+        return false;
+    if (now.st_uid == r->old.st_uid && now.st_gid == r->old.st_gid)
+        return true;
+    return ::fchown(r->fd, r->old.st_uid, r->old.st_gid) == 0;
+}
+
+// Closes the new file and removes its hidden name, if it has one.
+void drop_new_file(host_replace* r)
+{
+    ::close(r->fd);
+    r->fd = -1;
+    if (r->temp[0] != '\0') {
+        ::unlink(r->temp);
+        r->temp[0] = '\0';
+    }
+    drop_name(r->slot);
+    r->slot = -1;
+}
+
+}  // namespace
+
 host_replace* host_replace_open(const char* name)
 {
     if (name[0] == '\0') {
@@ -480,6 +512,15 @@ host_replace* host_replace_open(const char* name)
             r->slot = hold_name(r->temp);
         release_signals(&old);
     }
+    if (r->fd >= 0 && r->existed && !keep_owner(r)) {
+        // The new file could not be given the old one's owner and group
+        // (another user's file, or the process's own of a group it is not
+        // in): the old file is written in place, which keeps them, and so
+        // who may read it.
+        drop_new_file(r);
+        r->kind = how::IN_PLACE;
+        r->fd = locked(blocking(open_existing(r->target)));
+    }
     if (r->fd < 0 && r->existed && (errno == EACCES || errno == EPERM)) {
         // A writable file in a folder that takes no new names.
         r->kind = how::IN_PLACE;
@@ -498,22 +539,16 @@ int host_replace_handle(host_replace* r) { return r->fd; }
 
 namespace {
 
-// The old file's owner, group and mode on the new one, as far as the
-// process may set them (the mode after the owner: a change of owner clears
-// the set-user-ID bit).
-bool keep_attributes(host_replace* r)
+// The old file's mode on the new one, which has its owner and group since
+// the opening (a change of owner there cleared the set-user-ID bit).
+bool keep_mode(host_replace* r)
 {
     if (r->existed) {
         // Nothing is changed that the new file already has (the usual
-        // case: the process's own file, its mode within the umask).
+        // case: its mode within the umask).
         struct stat now;
-        const bool known = ::fstat(r->fd, &now) == 0;
-        if (!known || now.st_uid != r->old.st_uid || now.st_gid != r->old.st_gid) {
-            if (::fchown(r->fd, r->old.st_uid, r->old.st_gid) != 0)
-                (void)::fchown(r->fd, static_cast<uid_t>(-1), r->old.st_gid);
-        } else if ((now.st_mode & 07777) == (r->old.st_mode & 07777)) {
+        if (::fstat(r->fd, &now) == 0 && (now.st_mode & 07777) == (r->old.st_mode & 07777))
             return true;
-        }
         return ::fchmod(r->fd, r->old.st_mode & 07777) == 0;
     }
     return r->kind != how::TEMP_NAMED || ::fchmod(r->fd, new_file_mode()) == 0;
@@ -575,7 +610,7 @@ bool name_temp(host_replace* r)
 
 bool commit_temp(host_replace* r)
 {
-    if (!keep_attributes(r))
+    if (!keep_mode(r))
         return false;
     sigset_t old;
     hold_signals(&old);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -135,6 +136,24 @@ protected:
         run_result r = run_faulty(target, env);
         EXPECT_EQ(r.status, 0) << r.err;
         return lines_of(read_file(log));
+    }
+
+    // A run as the user and group 65534 (nobody), in no other group, where
+    // the folders let it read the input and make files in out/.
+    run_result run_as_nobody(const std::string& target) const
+    {
+        chmod(dir.path().c_str(), 0755);
+        chmod(dir.file("in").c_str(), 0777);
+        chmod(dir.file("out").c_str(), 0777);
+        chmod(dir.file("in/face.txt").c_str(), 0644);
+        if (GetParam().png)
+            chmod(dir.file("in/screen").c_str(), 0644);
+        std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        if (GetParam().png)
+            argv.insert(argv.end(), {program_path("vexascreen"), "png", target});
+        else
+            argv.insert(argv.end(), {program_path("txt2vexa"), dir.file("in/face.txt"), target});
+        return run_program("/usr/bin/setpriv", argv, {{"VEXA_SCREEN", dir.file("in/screen")}});
     }
 
     // The seam's settings for a file system with or without O_TMPFILE.
@@ -327,27 +346,53 @@ TEST_P(Replace, KeepsWhatTheOldFileWas)
 // user so that permissions count.
 TEST_P(Replace, ARefusedTargetIsLeftAlone)
 {
-    chmod(dir.path().c_str(), 0755);
-    chmod(dir.file("in").c_str(), 0777);
-    chmod(dir.file("out").c_str(), 0777);
-    chmod(dir.file("in/face.txt").c_str(), 0644);
-    if (GetParam().png)
-        chmod(dir.file("in/screen").c_str(), 0644);
     const std::string target = dir.file("out/readonly");
     write_file(target, old);
     chmod(target.c_str(), 0444);
-    std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    if (GetParam().png)
-        argv.insert(argv.end(), {program_path("vexascreen"), "png", target});
-    else
-        argv.insert(argv.end(), {program_path("txt2vexa"), dir.file("in/face.txt"), target});
-    run_result r = run_program("/usr/bin/setpriv", argv, {{"VEXA_SCREEN", dir.file("in/screen")}});
+    run_result r = run_as_nobody(target);
     if (getuid() != 0 && r.status != 2)
         GTEST_SKIP() << "cannot run as another user: " << r.err;
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "cannot open " + target + "\r\n");
     EXPECT_EQ(read_file(target), old);
     EXPECT_EQ(names_in(dir.file("out")), std::vector<std::string>{"readonly"});
+}
+
+// A file that the program may write but whose owner or group it may not
+// give a new file (another user's file open to others, its own file of a
+// group it is not in) is written in place: it keeps its owner, its group
+// and its mode, and so who may read it.  Its own file of its own group is
+// replaced as usual.  Set up as root, run as nobody.
+TEST_P(Replace, AFileOfAnotherOwnerOrGroupKeepsThem)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "only root can give the files their owners";
+    struct owned {
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+    };
+    for (const owned& o : {owned{1234, 1234, 0666}, owned{1234, 65534, 0660}, owned{65534, 1234, 0640},
+                           owned{65534, 1234, 0604}, owned{65534, 65534, 0640}}) {
+        char what[64];
+        std::snprintf(what, sizeof what, "%u:%u mode %04o", static_cast<unsigned>(o.uid), static_cast<unsigned>(o.gid),
+                      static_cast<unsigned>(o.mode));
+        SCOPED_TRACE(what);
+        const std::string target = dir.file("out/target");
+        write_file(target, old);
+        ASSERT_EQ(chown(target.c_str(), o.uid, o.gid), 0);
+        ASSERT_EQ(chmod(target.c_str(), o.mode), 0);
+        run_result r = run_as_nobody(target);
+        ASSERT_EQ(r.status, 0) << r.err;
+        struct stat st;
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, o.uid);
+        EXPECT_EQ(st.st_gid, o.gid);
+        EXPECT_EQ(st.st_mode & 07777, o.mode);
+        EXPECT_EQ(read_file(target), fresh);
+        EXPECT_EQ(names_in(dir.file("out")), std::vector<std::string>{"target"});
+        unlink(target.c_str());
+    }
 }
 
 // A pipe, standard output and a device are written as they are, write-only:
