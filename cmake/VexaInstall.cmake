@@ -40,3 +40,33 @@ function(vexa_install_man_pages folder)
     install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${component})
   endforeach()
 endfunction()
+
+# vexa_install_configured(template destination component [PROGRAM]): the
+# file made from template (its .in name without the .in), installed into
+# destination as part of component.  It is made when it is installed, so
+# that the paths it names, @CMAKE_INSTALL_FULL_BINDIR@,
+# @CMAKE_INSTALL_FULL_LIBEXECDIR@ and @CMAKE_INSTALL_FULL_DATADIR@, are
+# those of that install ("cmake --install --prefix /usr"), not the prefix
+# configured; DESTDIR moves where it goes, not what it names.  PROGRAM
+# installs it as a program.
+function(vexa_install_configured template destination component)
+  cmake_parse_arguments(F "PROGRAM" "" "" ${ARGN})
+  get_filename_component(template ${template} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(name ${template} NAME_WLE)
+  set(made ${CMAKE_CURRENT_BINARY_DIR}/at-install/${name})
+  set(code "block()\n  string(REGEX REPLACE \"/+$\" \"\" prefix \"\${CMAKE_INSTALL_PREFIX}\")\n")
+  foreach(dir BINDIR LIBEXECDIR DATADIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+      string(APPEND code "  set(CMAKE_INSTALL_FULL_${dir} \"${CMAKE_INSTALL_${dir}}\")\n")
+    else()
+      string(APPEND code "  set(CMAKE_INSTALL_FULL_${dir} \"\${prefix}/${CMAKE_INSTALL_${dir}}\")\n")
+    endif()
+  endforeach()
+  string(APPEND code "  configure_file(\"${template}\" \"${made}\" @ONLY)\nendblock()")
+  install(CODE "${code}" COMPONENT ${component})
+  if(F_PROGRAM)
+    install(PROGRAMS ${made} DESTINATION ${destination} COMPONENT ${component})
+  else()
+    install(FILES ${made} DESTINATION ${destination} COMPONENT ${component})
+  endif()
+endfunction()
