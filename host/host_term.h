@@ -7,8 +7,12 @@
 
 // Opens the terminal and puts it in raw mode: no echo, no line editing, no
 // signal keys.  Its state is put back by host_term_close, at process exit
-// and on the signals that end or stop the process.  1 when it is open; 0
-// when there is none, with *name the device tried and *why the reason.
+// and on the signals that end or stop the process.  While it is open, a
+// write to a pipe that nobody reads fails as a write error instead of
+// ending the process (SIGPIPE, where the program left it at its default),
+// so that the program can report it and close the terminal.  1 when it is
+// open; 0 when there is none, with *name the device tried and *why the
+// reason.
 int16_t host_term_open(const char** name, const char** why);
 
 // Takes what the terminal has sent into buf, waiting up to timeout_ms for

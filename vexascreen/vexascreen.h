@@ -40,6 +40,46 @@ bool vs_copy_window(const plat_screen& s, uint8_t* out);
 // While the screen is cut short, *shown stays as it was (false).
 bool vs_follow_screen(const plat_screen& s, vs_visible* shown);
 
+// The screen followed by its name: the read-only mapping of the file that
+// the screen's name leads to.  When the name comes to lead to another file
+// (the screen removed and made again, or a file renamed over it), recheck
+// moves over to that file.
+class vs_watched_screen {
+public:
+    vs_watched_screen() = default;
+    vs_watched_screen(const vs_watched_screen&) = delete;
+    vs_watched_screen& operator=(const vs_watched_screen&) = delete;
+    ~vs_watched_screen();
+
+    // Maps the screen at start; a failure is reported on standard error
+    // (false).  With missing given, a missing screen is no failure: *missing
+    // says so (with a line on standard error), and the screen is taken up
+    // once a recheck finds it.
+    bool open(bool* missing);
+
+    // Looks the name up again; true when the screen is now another file,
+    // mapped in place of the last one.  A file there that is refused keeps
+    // the last one (and is reported once).
+    bool recheck();
+
+    // Brings *shown up to the visible area (vs_follow_screen): false while
+    // there is no screen or it is cut short.
+    bool follow(vs_visible* shown) const;
+    // Copies the visible area (vs_copy_screen), with the same falses.
+    bool copy(vs_visible* out) const;
+
+private:
+    void remember(const host_file_id& id);
+    bool same(const host_file_id& id) const;
+
+    plat_screen s_{nullptr, -1, 0};
+    bool known_ = false;
+    host_file_id id_{};
+};
+
+// How often a watched screen's name is looked up again, in ms.
+constexpr int32_t VS_RECHECK_MS = 500;
+
 // Maps the screen read-only, copies its visible area and unmaps it.  On
 // failure (a missing or wrong-size screen) the message is on standard error
 // and the result is false.

@@ -94,14 +94,13 @@ bool ends(const uint8_t* keys, int32_t n)
 
 int follow(int columns, bool tall)
 {
-    plat_screen s;
-    if (!plat_screen_open(&s, 0))
+    vs_watched_screen screen;
+    if (!screen.open(nullptr))
         return TOOL_FAILED;
     const char* name = nullptr;
     const char* why = nullptr;
     if (!host_term_open(&name, &why)) {
         plat_printf(PLAT_STDERR, "term: -follow needs a terminal for its keys: %s: %s\n", name, why);
-        plat_screen_close(&s);
         return TOOL_FAILED;
     }
     host_term_on_restore(LEAVE);
@@ -110,9 +109,13 @@ int follow(int columns, bool tall)
     int status = TOOL_DONE;
     vs_visible shown;
     bool drawn = false;
-    for (;;) {
+    for (int looks = 1;; ++looks) {
+        // The screen's name may have come to lead to another file: made
+        // anew, or another file renamed over it.
+        if (looks % (VS_RECHECK_MS / POLL_MS) == 0)
+            screen.recheck();
         // A screen cut short keeps its last picture until it is whole again.
-        if (drawn ? vs_follow_screen(s, &shown) : vs_copy_screen(s, &shown)) {
+        if (drawn ? screen.follow(&shown) : screen.copy(&shown)) {
             drawn = true;
             const std::string text = std::string(HOME) + preview(shown, columns, tall, NEXT_LINE, false) +
                                      END_OF_LINE + END_OF_SCREEN;
@@ -128,7 +131,6 @@ int follow(int columns, bool tall)
             break;
     }
     host_term_close();
-    plat_screen_close(&s);
     if (status != TOOL_DONE)
         plat_puts(PLAT_STDERR, "write error standard output\n");
     return status;

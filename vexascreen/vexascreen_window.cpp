@@ -6,7 +6,6 @@
 // -tall draws every row twice, the 4:3 view.  The title shows the pixel under
 // the mouse; s saves a PNG snapshot in the current folder.  The window closes
 // on Escape, q or its close button.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -28,73 +27,6 @@ constexpr Uint32 POLL_MS = 10;      // how often the screen is compared
 constexpr Uint32 IDLE_POLL_MS = 40;     // the same once nothing has changed
 constexpr Uint32 IDLE_AFTER_MS = 2000;  // for this long: an idle window costs little
 constexpr int IDLE_EVENTS_EVERY = 2;    // and takes its events every second look
-constexpr Uint32 RECHECK_MS = 500;  // how often the screen's name is looked up again
-
-// The screen on show: the mapping of the file that the screen's name leads to.
-// When the name comes to lead to another file (a screen made after the window
-// opened, or made anew), the window follows it.
-class watched_screen {
-public:
-    watched_screen() = default;
-    watched_screen(const watched_screen&) = delete;
-    watched_screen& operator=(const watched_screen&) = delete;
-    ~watched_screen() { plat_screen_close(&s_); }
-
-    // At start: a missing screen is shown blank until it is made (*missing
-    // says so); any other failure is reported (false).
-    bool open(bool* missing)
-    {
-        const char* path = plat_screen_path();
-        host_file_id id;
-        *missing = false;
-        if (path != nullptr && !host_path_id(path, &id) && errno == ENOENT) {
-            plat_printf(PLAT_STDERR, "screen %s does not exist yet: shown blank until it does\n", path);
-            *missing = true;
-            return true;
-        }
-        if (!plat_screen_open(&s_, 0))
-            return false;
-        if (path != nullptr && host_path_id(path, &id))
-            remember(id);
-        return true;
-    }
-
-    // Looks the name up again; true when the screen is now another file.
-    bool recheck()
-    {
-        const char* path = plat_screen_path();
-        host_file_id id;
-        if (path == nullptr || !host_path_id(path, &id) || same(id))
-            return false;
-        // Remembered even when refused, so that a bad file is reported once.
-        remember(id);
-        plat_screen next;
-        if (!plat_screen_open(&next, 0))
-            return false;
-        plat_screen_close(&s_);
-        s_ = next;
-        return true;
-    }
-
-    // Brings *shown up to the visible area: true when it has changed; false
-    // while there is no screen, or while it is cut short.
-    bool follow(vs_visible* shown) const { return s_.mem != nullptr && vs_follow_screen(s_, shown); }
-
-private:
-    void remember(const host_file_id& id)
-    {
-        id_ = id;
-        known_ = true;
-    }
-    bool same(const host_file_id& id) const
-    {
-        return known_ && id.device == id_.device && id.file == id_.file && id.size == id_.size;
-    }
-
-    plat_screen s_{nullptr, -1, 0};
-    bool known_ = false;
-    host_file_id id_{};
-};
 
 // The window, each screen pixel a zoom x zoom square of its level's grey.
 class screen_window {
@@ -242,7 +174,7 @@ bool off_screen(const char* driver)
                                  SDL_strcasecmp(driver, "evdev") == 0);
 }
 
-int run_window(watched_screen& screen, int zoom, bool tall, bool missing)
+int run_window(vs_watched_screen& screen, int zoom, bool tall, bool missing)
 {
     screen_window window;
     if (!window.create(zoom, tall ? 2 : 1, plat_screen_path())) {
@@ -257,7 +189,7 @@ int run_window(watched_screen& screen, int zoom, bool tall, bool missing)
     bool pointed = false;  // the mouse is over the picture, at (mouse_x, mouse_y)
     int mouse_x = 0;
     int mouse_y = 0;
-    Uint32 next_recheck = SDL_GetTicks() + RECHECK_MS;
+    Uint32 next_recheck = SDL_GetTicks() + VS_RECHECK_MS;
     Uint32 last_change = SDL_GetTicks();  // of the screen, or an event
     int idle_looks = 0;
     for (;;) {
@@ -284,7 +216,7 @@ int run_window(watched_screen& screen, int zoom, bool tall, bool missing)
         }
         if (SDL_TICKS_PASSED(SDL_GetTicks(), next_recheck)) {
             redraw = screen.recheck() || redraw;
-            next_recheck = SDL_GetTicks() + RECHECK_MS;
+            next_recheck = SDL_GetTicks() + VS_RECHECK_MS;
         }
         // A screen cut short keeps its last picture until it is whole again.
         if (screen.follow(&shown) || redraw) {
@@ -317,7 +249,7 @@ int vs_show(arg_set* args)
         return TOOL_USAGE;
     }
 
-    watched_screen screen;
+    vs_watched_screen screen;
     bool missing = false;
     if (!screen.open(&missing))
         return TOOL_FAILED;

@@ -20,6 +20,9 @@ termios saved;
 volatile sig_atomic_t raw = 0;
 char restore_bytes[HOST_TERM_RESTORE_MAX];
 volatile sig_atomic_t restore_len = 0;
+// SIGPIPE is ignored while the terminal is open (when the program left it at
+// its default), and put back at close.
+bool pipe_ignored = false;
 
 void restore_terminal()
 {
@@ -109,6 +112,14 @@ int16_t host_term_open(const char** name, const char** why)
     }
     tty = fd;
     install_handlers();
+    // A write to a pipe that nobody reads any more (the preview piped into
+    // `head`) must not end the process with the terminal raw: it fails
+    // instead, and the program reports it and closes the terminal.
+    struct sigaction old;
+    if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+        std::signal(SIGPIPE, SIG_IGN);
+        pipe_ignored = true;
+    }
     enter_raw();
     return 1;
 }
@@ -145,6 +156,10 @@ void host_term_close()
     restore_terminal();
     ::close(tty);
     tty = -1;
+    if (pipe_ignored) {
+        std::signal(SIGPIPE, SIG_DFL);
+        pipe_ignored = false;
+    }
 }
 
 void host_term_on_restore(const char* bytes)

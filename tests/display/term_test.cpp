@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 #include "background.h"
 #include "gr.h"
+#include "pty_program.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -441,6 +443,78 @@ TEST(term_follow_alone, WithoutATerminalFailsWithStatus2)
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind("term: -follow needs a terminal for its keys: /dev/tty: ", 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Everything that the preview writes for one picture ends with this (the
+// rest of the screen cleared).
+const std::string FRAME_END = "\x1b[J";
+
+std::string even_line(int level, int columns = 80)
+{
+    std::string line;
+    for (int c = 0; c < columns; ++c)
+        line += LEVEL_SHADE[level];
+    return line;
+}
+
+void expect_terminal_put_back(const pty_program& p)
+{
+    const termios t = p.now();
+    EXPECT_EQ(t.c_lflag, p.before().c_lflag);
+    EXPECT_EQ(t.c_iflag, p.before().c_iflag);
+    EXPECT_EQ(t.c_oflag, p.before().c_oflag);
+    EXPECT_EQ(t.c_cc[VMIN], p.before().c_cc[VMIN]);
+    EXPECT_EQ(t.c_cc[VTIME], p.before().c_cc[VTIME]);
+}
+
+// `vexascreen term -follow | head -c 50`: once nobody reads the pipe, the
+// next redraw cannot be written.  That is a write error (status 2), and the
+// terminal, raw until then, is put back as it was.
+TEST(term_follow_piped, AReaderThatGoesAwayEndsItWithStatus2AndTheTerminalPutBack)
+{
+    test_screen screen;
+    pty_program::setup how;
+    how.out_to_pipe = true;
+    pty_program p(vexascreen_path(), {"vexascreen", "term", "-follow"}, screen.env(), how);
+    ASSERT_NE(p.out_until(FRAME_END, 10s).find(FRAME_END), std::string::npos) << "no first picture";
+    EXPECT_FALSE(p.now().c_lflag & ICANON) << "the terminal is not raw while the preview runs";
+    p.close_out();
+    gr_clear(3);
+    EXPECT_EQ(p.wait(10s), 2);
+    EXPECT_EQ(p.err(), "write error standard output\r\n");
+    expect_terminal_put_back(p);
+}
+
+// The screen made anew under the same name (`rm screen; vexascreen clear
+// 3`, or a file renamed over it): the preview follows the name to the new
+// file, again and again.
+TEST(term_follow_piped, FollowsTheScreenMadeAnewUnderItsName)
+{
+    test_screen screen;
+    pty_program::setup how;
+    how.out_to_pipe = true;
+    pty_program p(vexascreen_path(), {"vexascreen", "term", "-follow"}, screen.env(), how);
+    ASSERT_NE(p.out_until(even_line(0), 10s).find(even_line(0)), std::string::npos) << "no blank picture";
+
+    ASSERT_EQ(::unlink(screen.path().c_str()), 0);
+    run_result r = screen.run({"clear", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(p.out_until(even_line(3), 10s).find(even_line(3)), std::string::npos) << "the new screen is not shown";
+
+    write_file(screen.path() + ".new", std::string(65536, '\x55'));
+    ASSERT_EQ(::rename((screen.path() + ".new").c_str(), screen.path().c_str()), 0);
+    EXPECT_NE(p.out_until(even_line(1), 10s).find(even_line(1)), std::string::npos)
+        << "the screen renamed over it is not shown";
+
+    p.type("q");
+    EXPECT_EQ(p.wait(10s), 0) << p.err();
+    expect_terminal_put_back(p);
 }
 
 }  // namespace
