@@ -77,7 +77,7 @@ protected:
         argv.insert(argv.end(), options.begin(), options.end());
         env.emplace("VEXA_SCREEN", screen_.path());
         env["DISPLAY"] = x_->name();
-        env["SDL_VIDEODRIVER"] = "x11";
+        env.emplace("SDL_VIDEODRIVER", "x11");
         program_ =
             std::make_unique<background_program>(vexascreen_path(), argv, window_env(env), screen_.dir().path(), cwd);
         window_ = x_->wait_for_window("vexa screen", 20s);
@@ -286,6 +286,16 @@ TEST_F(window_test, ShowsAScreenMadeAfterItOpened)
         EXPECT_TRUE(shows_screen(1, 3s)) << "round " << round;
     }
     EXPECT_TRUE(program_->running());
+}
+
+// With no video driver named, the window opens on the X display, and with
+// no way to Wayland here nothing is said on standard error.
+TEST_F(window_test, OpensOnTheXDisplayWithNoDriverNamed)
+{
+    draw_sample();
+    ASSERT_NO_FATAL_FAILURE(start({"-zoom:1"}, {{"SDL_VIDEODRIVER", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_RUNTIME_DIR", ""}}));
+    EXPECT_TRUE(shows_screen(1, 10s));
+    EXPECT_EQ(program_->err(), "");
 }
 
 // -tall: every screen row twice, for the 4:3 view.
