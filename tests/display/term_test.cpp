@@ -409,31 +409,6 @@ INSTANTIATE_TEST_SUITE_P(ways, term_follow_end,
                                            end_case{"SIGTERM", nullptr, "143"}),
                          [](const ::testing::TestParamInfo<end_case>& info) { return std::string(info.param.name); });
 
-// While nothing changes, the preview costs almost nothing: its CPU time
-// over three idle seconds stays below 0.5 % of one core.
-TEST_F(term_follow, IdlesCheaply)
-{
-    draw_cells();
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_TRUE(pane_shows(expected_cells(), std::chrono::seconds(10)));
-    auto cpu_ns = [&] {
-        // The first field of schedstat: time spent on a CPU, in ns.
-        const std::string s = read_file("/proc/" + std::to_string(pid()) + "/schedstat");
-        return std::stoull(s.substr(0, s.find(' ')));
-    };
-    const auto t0 = std::chrono::steady_clock::now();
-    const unsigned long long c0 = cpu_ns();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    const unsigned long long c1 = cpu_ns();
-    const double wall_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-    const double share = 100.0 * static_cast<double>(c1 - c0) / wall_ns;
-    RecordProperty("idle_cpu_percent", std::to_string(share));
-    std::cout << "term -follow idle: " << share << " % of one core\n";
-    EXPECT_LT(share, 0.5);
-    tmux_->run({"send-keys", "q"});
-    EXPECT_EQ(status(std::chrono::seconds(5)), "0");
-}
-
 TEST(term_follow_alone, WithoutATerminalFailsWithStatus2)
 {
     test_screen screen;
@@ -489,6 +464,34 @@ TEST(term_follow_piped, AReaderThatGoesAwayEndsItWithStatus2AndTheTerminalPutBac
     EXPECT_EQ(p.wait(10s), 2);
     EXPECT_EQ(p.err(), "write error standard output\r\n");
     expect_terminal_put_back(p);
+}
+
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// While the screen stays still nothing is drawn again, however long (here
+// longer than a look at the screen's name); one changed byte is one picture
+// more.  What waiting costs is measured by bench/compare.py.
+TEST(term_follow_piped, DrawsOnlyWhenTheScreenChanges)
+{
+    test_screen screen;
+    pty_program::setup how;
+    how.out_to_pipe = true;
+    // Cells of 4 x 4 pixels, so that one byte of pixels shows.
+    pty_program p(vexascreen_path(), {"vexascreen", "term", "-follow", "-width:160", "-tall"}, screen.env(), how);
+    ASSERT_NE(p.out_until(FRAME_END, 10s).find(FRAME_END), std::string::npos) << "no first picture";
+    EXPECT_EQ(count_of(p.out_until("", 1200ms), FRAME_END), 1u);
+
+    gr_put_byte(320, 120, 0xFF);  // one store, a quarter of a cell: light
+    p.out_until(LEVEL_SHADE[1], 10s);
+    EXPECT_EQ(count_of(p.out_until("", 600ms), FRAME_END), 2u);
+    p.type("q");
+    EXPECT_EQ(p.wait(10s), 0) << p.err();
 }
 
 // The screen made anew under the same name (`rm screen; vexascreen clear

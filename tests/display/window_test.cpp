@@ -20,8 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 using clock_type = std::chrono::steady_clock;
 
-constexpr auto LATENCY_BOUND = 50ms;
-
 // Whether a grabbed pixel is the level's grey: exactly, or within the
 // rounding of a display with fewer bits a channel.
 bool is_grey(uint32_t pixel, int level, int tolerance)
@@ -117,7 +115,8 @@ protected:
 
     // Draws change `round` and waits until the window shows it, adding how
     // long that took to *seen_ms; a failure when it is not seen within two
-    // seconds, or later than the bound.
+    // seconds.  How soon it is seen is for the benchmarks (bench/compare.py
+    // holds the times to their bound), not a test on a machine of any load.
     void see_change(int round, int zoom, std::vector<double>* seen_ms)
     {
         const box b = change_box(round);
@@ -134,7 +133,6 @@ protected:
         const auto latency = clock_type::now() - drawn;
         ASSERT_TRUE(seen) << "round " << round << ": the change did not appear";
         seen_ms->push_back(std::chrono::duration<double, std::milli>(latency).count());
-        EXPECT_LT(latency, LATENCY_BOUND) << "round " << round;
     }
 
     // The times seen, as a test property and on standard output (where the
@@ -157,7 +155,7 @@ protected:
 };
 
 // The picture drawn before the window opened, then one change after another
-// without a restart, each seen within the bound.
+// without a restart, each seen.
 TEST_F(window_test, FollowsTheScreenAsItIsDrawn)
 {
     draw_sample();
@@ -175,8 +173,8 @@ TEST_F(window_test, FollowsTheScreenAsItIsDrawn)
 }
 
 // A window that has been still for a while looks at the screen less often,
-// but a change is still seen within the bound.
-TEST_F(window_test, AChangeAfterAStillSpellIsSeenWithinTheBound)
+// but a change is still seen.
+TEST_F(window_test, AChangeAfterAStillSpellIsSeen)
 {
     draw_sample();
     const int zoom = 2;
