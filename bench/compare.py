@@ -21,6 +21,7 @@ TOOLS = os.path.join(ROOT, "build", "bench", "bin")
 STATIC = os.path.join(ROOT, "build", "bench-static", "bin")
 MICRO = os.path.join(ROOT, "build", "bench", "bench", "vexa_micro_bench")
 WINDOW_TEST = os.path.join(ROOT, "build", "bench", "tests", "display", "vexascreen_window_test")
+KEY_TEST = os.path.join(ROOT, "build", "bench", "tests", "font", "key_pty_test")
 RUNS = int(os.environ.get("BENCH_RUNS", "1000"))
 # A folder with the programs of an earlier build (say, of the main branch) to
 # hold this one against: "no slower and no bigger than before".
@@ -129,6 +130,53 @@ def idle_cpu(vs, env, work, seconds=30):
         xlog.close()
 
 
+def term_idle_cpu(vs, env, seconds=10):
+    """Per cent of one core that vexascreen term -follow uses while nothing
+    changes, with a pseudo-terminal as its terminal (its picture going to
+    /dev/null); None when it does not keep running."""
+    import fcntl
+    import termios
+    import time
+    master, slave = os.openpty()
+    term = subprocess.Popen([vs, "term", "-follow"], env=env, stdin=slave, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, start_new_session=True,
+                            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+    os.close(slave)
+    try:
+        time.sleep(2)  # up, drawn once and settled
+        if term.poll() is not None:
+            return None
+        start, t0 = cpu_ns(term.pid), time.monotonic()
+        time.sleep(seconds)
+        used, elapsed = cpu_ns(term.pid) - start, time.monotonic() - t0
+        if term.poll() is not None:
+            return None
+        return 100.0 * used / (elapsed * 1e9)
+    finally:
+        os.write(master, b"q")
+        try:
+            term.wait(5)
+        except subprocess.TimeoutExpired:
+            term.kill()
+            term.wait()
+        os.close(master)
+
+
+def key_poll_times(runs=10):
+    """How long one gr_getkey poll takes with no key waiting, in ms, as the
+    key test measures it (three polls a run)."""
+    if not os.path.exists(KEY_TEST):
+        return []
+    seen = []
+    for _ in range(runs):
+        p = subprocess.run([KEY_TEST, "--gtest_filter=key_terminal.a_poll_with_no_key_waiting_returns_minus_1_at_once"],
+                           capture_output=True, text=True)
+        m = re.search(r"a poll with no key waiting returned after \(us\): ([0-9 ]+)", p.stdout)
+        if m:
+            seen += [int(x) / 1000.0 for x in m.group(1).split()]
+    return seen
+
+
 def window_latencies(runs=4):
     """Draw-to-window times in ms, as the window test measures them: changes
     one after another (five a run), and changes after the window has been
@@ -138,7 +186,7 @@ def window_latencies(runs=4):
     busy, still = [], []
     for _ in range(runs):
         p = subprocess.run([WINDOW_TEST, "--gtest_filter=window_test.FollowsTheScreenAsItIsDrawn:"
-                            "window_test.AChangeAfterAStillSpellIsSeenWithinTheBound"],
+                            "window_test.AChangeAfterAStillSpellIsSeen"],
                            env=dict(os.environ, VEXA_BIN_DIR=TOOLS), capture_output=True, text=True)
         for pattern, seen in ((r"change seen in the window after \(ms\): ([0-9. ]+)", busy),
                               (r"change seen after a still spell \(ms\): ([0-9. ]+)", still)):
@@ -289,6 +337,17 @@ def run(work):
 
     idle = idle_cpu(vs, env, work)
     latencies, still_latencies = window_latencies()
+    term_idle = term_idle_cpu(vs, env)
+    if term_idle is not None:
+        targets.append(("vexascreen term -follow idle CPU <= 0.5 % of a core", term_idle, 0.5))
+    # No display: the reason at once, never a wait.
+    no_display_env = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+                                                                  "SDL_VIDEODRIVER")}
+    (t_no_display,) = hyperfine([f"{vs} show"], max(RUNS // 10, 10), no_display_env)
+    targets.append(("vexascreen show with no display: ends within 1 s", t_no_display, 1.0))
+    key_polls = key_poll_times()
+    if key_polls:
+        targets.append(("gr_getkey poll with no key waiting: max <= 20 ms", max(key_polls), 20.0))
     if idle is not None:
         targets.append(("vexascreen show idle CPU <= 0.3 % of a core", idle, 0.3))
     if latencies:
@@ -338,6 +397,16 @@ def run(work):
     print(f"vexascreen term: {t_term * 1e3:.3f} ms, cat of the screen: {t_cat_screen * 1e3:.3f} ms; "
           f"shared objects loaded by term: {libs_term}")
     print(f"vexascreen png (through sh): {t_png * 1e3:.3f} ms, rawtopgm | pnmtopng: {t_netpbm * 1e3:.3f} ms")
+    if term_idle is not None:
+        print(f"vexascreen term -follow, idle: {term_idle:.3f} % of one core")
+    else:
+        print("vexascreen term -follow, idle: not measured (it did not keep running)")
+    print(f"vexascreen show with no display: {t_no_display * 1e3:.1f} ms")
+    if key_polls:
+        print(f"gr_getkey poll with no key waiting ({len(key_polls)} polls): median "
+              f"{statistics.median(key_polls):.3f} ms, max {max(key_polls):.3f} ms")
+    else:
+        print("gr_getkey poll with no key waiting: not measured (no key test)")
     if idle is not None:
         print(f"vexascreen show, idle: {idle:.3f} % of one core")
     else:

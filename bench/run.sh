@@ -1,7 +1,8 @@
 #!/bin/sh
-# Runs every benchmark: builds the release programs, the micro-benchmarks and
-# the window test (preset "bench"), the statically linked programs (preset
-# "bench-static"), then bench/compare.py.  BENCH_RUNS sets the runs per
+# Runs every benchmark: builds the release programs, the micro-benchmarks,
+# the window test and the key test whose times it reads (preset "bench"),
+# the statically linked programs (preset "bench-static"), then
+# bench/compare.py.  BENCH_RUNS sets the runs per
 # whole-process comparison (default 1000).  Exits 1 when a target is missed.
 set -eu
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ if [ -n "${missing:-}" ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null
 fi
 cmake --preset bench >/dev/null
-targets="vexadump txt2vexa vexashow vexascreen vexa_micro_bench"
+targets="vexadump txt2vexa vexashow vexascreen vexa_micro_bench key_pty_test vexa_key_driver"
 # The window program and its test exist where SDL2 was found.
 if cmake --build --preset bench --target help | grep 'vexascreen-show' >/dev/null; then
     targets="$targets vexascreen-show vexascreen_window_test"

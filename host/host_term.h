@@ -30,3 +30,8 @@ void host_term_close();
 // most HOST_TERM_RESTORE_MAX bytes are kept; null or "" sends nothing.
 constexpr int32_t HOST_TERM_RESTORE_MAX = 64;
 void host_term_on_restore(const char* bytes);
+
+// Whether standard output goes to a terminal (a console): 1 with its size in
+// *columns and *rows, each 0 where the terminal does not say; 0 when it goes
+// to a file, a pipe or another device.
+int16_t host_term_out_size(int32_t* columns, int32_t* rows);

@@ -28,14 +28,14 @@ constexpr vs_mode MODES[] = {
 
 constexpr const char* USAGE =
     "usage: %s MODE ...\n"
-    "  show [-zoom:N] [-tall]              live window of the screen, zoom 1 to 4 (default 2); s saves a snapshot\n"
-    "  png FILE [-scale:N] [-tall]         save the screen as PNG, scale 1 to 8 (default 1)\n"
-    "  term [-width:N] [-tall] [-follow]   text preview, 8 to 640 columns (default 80); -follow: kept up to date\n"
-    "  clear LEVEL                         fill the screen with level 0, 1, 2 or 3\n"
-    "  text X Y WORD... [-sjis]            write the words (UTF-8, or Shift JIS with -sjis) at column X, row Y\n"
-    "  grab X Y SIZE FILE [-r]             cut SIZE (48x48, 32x32 or 64x24) at column X, row Y into a vexa file\n"
+    "  show [-zoom:N] [-tall]                       live window of the screen, zoom 1 to 4 (default 2); s saves a snapshot\n"
+    "  png FILE [-scale:N] [-tall]                  save the screen as PNG, scale 1 to 8 (default 1)\n"
+    "  term [-width:N] [-tall] [-colour] [-follow]  text preview, 8 to 640 columns (default: the terminal's width, else 80); -colour: two cells a character in grey; -follow: kept up to date\n"
+    "  clear LEVEL                                  fill the screen with level 0, 1, 2 or 3\n"
+    "  text X Y WORD... [-sjis]                     write the words (UTF-8, or Shift JIS with -sjis) at column X, row Y\n"
+    "  grab X Y SIZE FILE [-r]                      cut SIZE (48x48, 32x32 or 64x24) at column X, row Y into a vexa file\n"
     "  -tall draws every row twice, for the 4:3 view (640 x 480)\n"
-    "  --version                           print the version\n";
+    "  --version                                    print the version\n";
 
 }  // namespace
 

@@ -1,7 +1,7 @@
-// term [-width:N] [-tall]: a text preview of the visible area for a terminal,
-// one shade character per cell.  The characters stand for ink, as the level
-// characters of a text picture do: a blank for level 0 up to a full block for
-// level 3.
+// term [-width:N] [-tall] [-colour] [-follow]: a text preview of the visible
+// area for a terminal, one shade character per cell.  The characters stand
+// for ink, as the level characters of a text picture do: a blank for level 0
+// up to a full block for level 3.
 //
 // A cell is about twice as high as it is wide, so with square pixels a cell
 // covers a block of pixels twice as high as wide: 8 x 16 pixels at the
@@ -10,11 +10,25 @@
 // nearest to the mean of its block, so a detail much thinner than a cell
 // fades out.
 //
+// On a terminal the preview is as wide as the terminal, unless -width says.
+// Where the terminal has colours (TERM names a 256-colour one or COLORTERM is
+// set, or -colour asks), every character is an upper half block whose
+// foreground is the grey of the cell above and whose background is the grey
+// of the cell below: twice the cells, each as high as wide, in the window's
+// four greys (24-bit where COLORTERM says truecolor or 24bit, else the
+// 256-colour palette's nearest).  Into a file or a pipe, without -width or
+// -colour, the preview is what it always was: 80 columns of shades.
+//
 // -follow keeps the preview on the terminal's alternate screen, the cursor
 // hidden, and draws it again in place whenever the screen changes, until q,
 // Ctrl-C or the end of input; the terminal is put back as it was at the end,
 // also when a signal ends the program.  The screen is compared with what is
-// shown every POLL_MS, while waiting for a key.
+// shown every POLL_MS, while waiting for a key.  On a terminal, the preview
+// that -follow keeps is no higher than the terminal, so that it can be drawn
+// in place.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "dos_out.h"
@@ -40,6 +54,23 @@ constexpr const char* END_OF_SCREEN = "\x1b[J";
 // UTF-8 of blank, light shade, dark shade and full block: 0, 1/4, 3/4 and
 // all of a cell inked, the nearest to the levels' 0, 1/3, 2/3 and 1.
 constexpr const char* SHADES[4] = {" ", "\u2591", "\u2593", "\u2588"};
+// The upper half block: its foreground over its background.
+constexpr const char* UPPER_HALF = "\u2580";
+constexpr const char* PLAIN = "\x1b[0m";  // back to the terminal's own colours
+
+enum class colours { none, palette, rgb };
+
+// The 256-colour palette's nearest to each level's grey (VS_GREY): white and
+// black are the colour cube's corners, 16 and 231 (exact); the two greys
+// come from the grey ramp (8 + 10 n): 248 is 168 for 170, 240 is 88 for 85.
+constexpr int PALETTE[4] = {231, 248, 240, 16};
+
+// How the preview is drawn.
+struct look {
+    int columns;
+    bool tall;
+    colours colour;
+};
 
 // Lines for a width: the screen is 8:3 with square pixels, 4:3 with tall
 // ones, and a cell is 1:2.
@@ -48,6 +79,14 @@ int line_count(int columns, bool tall)
     int per = tall ? 8 : 16;
     int lines = (2 * 3 * columns + per) / (2 * per);
     return lines < 1 ? 1 : lines;
+}
+
+// The widest preview, at most columns wide, whose lines fit into rows.
+int fit_columns(int columns, int rows, bool tall)
+{
+    while (columns > MIN_COLUMNS && line_count(columns, tall) > rows)
+        --columns;
+    return columns;
 }
 
 uint8_t cell_level(const vs_visible& v, int x0, int x1, int y0, int y1)
@@ -61,20 +100,63 @@ uint8_t cell_level(const vs_visible& v, int x0, int x1, int y0, int y1)
     return static_cast<uint8_t>((2 * sum + count) / (2 * count));
 }
 
+// Cell n of count across size pixels: [*from, *to), at least one pixel (at
+// -width:640 -tall in colour, 480 cells share the 240 rows, two a row).
+void cell_span(int n, int count, int size, int* from, int* to)
+{
+    *from = n * size / count;
+    *to = (n + 1) * size / count;
+    if (*to <= *from)
+        *to = *from + 1;
+}
+
+// The escape sequence that sets the foreground (38) or background (48) to a
+// level's grey.
+std::string grey_sequence(int which, uint8_t level, colours colour)
+{
+    char text[32];
+    if (colour == colours::rgb)
+        std::snprintf(text, sizeof text, "\x1b[%d;2;%d;%d;%dm", which, VS_GREY[level], VS_GREY[level], VS_GREY[level]);
+    else
+        std::snprintf(text, sizeof text, "\x1b[%d;5;%dm", which, PALETTE[level]);
+    return text;
+}
+
 // The preview's lines, each ended by line_end except the last when
 // last_end is false.
-std::string preview(const vs_visible& v, int columns, bool tall, const char* line_end, bool last_end)
+std::string preview(const vs_visible& v, const look& k, const char* line_end, bool last_end)
 {
-    const int lines = line_count(columns, tall);
+    const int lines = line_count(k.columns, k.tall);
+    // In colour, every character shows two cells, one above the other.
+    const int per_line = k.colour == colours::none ? 1 : 2;
+    const int rows = lines * per_line;
     std::string text;
     for (int r = 0; r < lines; ++r) {
-        const int y0 = r * GR_HEIGHT / lines;
-        const int y1 = (r + 1) * GR_HEIGHT / lines;
-        for (int c = 0; c < columns; ++c) {
-            const int x0 = c * GR_WIDTH / columns;
-            const int x1 = (c + 1) * GR_WIDTH / columns;
-            text += SHADES[cell_level(v, x0, x1, y0, y1)];
+        int fg = -1;  // the colours set so far on this line
+        int bg = -1;
+        for (int c = 0; c < k.columns; ++c) {
+            int x0, x1;
+            cell_span(c, k.columns, GR_WIDTH, &x0, &x1);
+            uint8_t level[2];
+            for (int half = 0; half < per_line; ++half) {
+                int y0, y1;
+                cell_span(r * per_line + half, rows, GR_HEIGHT, &y0, &y1);
+                level[half] = cell_level(v, x0, x1, y0, y1);
+            }
+            if (k.colour == colours::none) {
+                text += SHADES[level[0]];
+                continue;
+            }
+            if (level[0] != fg)
+                text += grey_sequence(38, level[0], k.colour);
+            if (level[1] != bg)
+                text += grey_sequence(48, level[1], k.colour);
+            fg = level[0];
+            bg = level[1];
+            text += UPPER_HALF;
         }
+        if (k.colour != colours::none)
+            text += PLAIN;
         if (r + 1 < lines || last_end)
             text += line_end;
     }
@@ -92,7 +174,7 @@ bool ends(const uint8_t* keys, int32_t n)
     return false;
 }
 
-int follow(int columns, bool tall)
+int follow(const look& k)
 {
     vs_watched_screen screen;
     if (!screen.open(nullptr))
@@ -117,7 +199,7 @@ int follow(int columns, bool tall)
         // A screen cut short keeps its last picture until it is whole again.
         if (drawn ? screen.follow(&shown) : screen.copy(&shown)) {
             drawn = true;
-            const std::string text = std::string(HOME) + preview(shown, columns, tall, NEXT_LINE, false) +
+            const std::string text = std::string(HOME) + preview(shown, k, NEXT_LINE, false) +
                                      END_OF_LINE + END_OF_SCREEN;
             plat_puts(PLAT_STDOUT, text.c_str());
             if (!plat_flush(PLAT_STDOUT)) {
@@ -136,28 +218,55 @@ int follow(int columns, bool tall)
     return status;
 }
 
+// Whether the environment says that the terminal has colours, and how many.
+colours terminal_colours(bool asked)
+{
+    const char* term = std::getenv("TERM");
+    const char* colorterm = std::getenv("COLORTERM");
+    const bool rgb = colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+    const bool has = asked || (colorterm != nullptr && *colorterm != '\0') ||
+                     (term != nullptr && std::strstr(term, "256color") != nullptr);
+    if (!has)
+        return colours::none;
+    return rgb ? colours::rgb : colours::palette;
+}
+
 }  // namespace
 
 int vs_term(arg_set* args)
 {
-    static const char* const options[] = {"width", "tall", "follow", nullptr};
-    int columns = DEFAULT_COLUMNS;
+    static const char* const options[] = {"width", "tall", "colour", "follow", nullptr};
+    int width = 0;  // not given
     bool tall = false;
+    bool colour = false;
     bool following = false;
-    if (!vs_known_options(args, options) ||
-        !vs_number_option(args, "width", MIN_COLUMNS, MAX_COLUMNS, &columns) ||
-        !vs_flag_option(args, "tall", &tall) || !vs_flag_option(args, "follow", &following))
+    if (!vs_known_options(args, options) || !vs_number_option(args, "width", MIN_COLUMNS, MAX_COLUMNS, &width) ||
+        !vs_flag_option(args, "tall", &tall) || !vs_flag_option(args, "colour", &colour) ||
+        !vs_flag_option(args, "follow", &following))
         return TOOL_USAGE;
     if (args_count(args) != 1) {
         plat_puts(PLAT_STDERR, "term: takes no file name\n");
         return TOOL_USAGE;
     }
+
+    look k{width != 0 ? width : DEFAULT_COLUMNS, tall, colour ? terminal_colours(true) : colours::none};
+    int32_t term_columns = 0;
+    int32_t term_rows = 0;
+    if (host_term_out_size(&term_columns, &term_rows)) {
+        if (!colour)
+            k.colour = terminal_colours(false);
+        if (width == 0 && term_columns > 0) {
+            k.columns = term_columns < MIN_COLUMNS ? MIN_COLUMNS : (term_columns > MAX_COLUMNS ? MAX_COLUMNS : term_columns);
+            if (following && term_rows > 0)
+                k.columns = fit_columns(k.columns, term_rows, tall);
+        }
+    }
     if (following)
-        return follow(columns, tall);
+        return follow(k);
 
     vs_visible v;
     if (!vs_read_screen(&v))
         return TOOL_FAILED;
-    plat_puts(PLAT_STDOUT, preview(v, columns, tall, "\n", true).c_str());
+    plat_puts(PLAT_STDOUT, preview(v, k, "\n", true).c_str());
     return tool_flush_stdout();
 }

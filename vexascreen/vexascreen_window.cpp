@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -174,6 +175,68 @@ bool off_screen(const char* driver)
                                  SDL_strcasecmp(driver, "evdev") == 0);
 }
 
+// Whether the Wayland client library can only fail here: no display named
+// and no folder to find its default one in.  Tried, it would say so on
+// standard error in a line of its own before failing.
+bool wayland_unreachable()
+{
+    const char* display = SDL_getenv("WAYLAND_DISPLAY");
+    const char* socket = SDL_getenv("WAYLAND_SOCKET");
+    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    const bool named = (display != nullptr && *display != '\0') || (socket != nullptr && *socket != '\0');
+    return !named && (runtime == nullptr || runtime[0] != '/');
+}
+
+// The video drivers to try when the user has named none: SDL's own list in
+// its order, less the stand-ins (which count as no display) and less
+// Wayland where it can only fail; X11 first where DISPLAY names a display
+// and WAYLAND_DISPLAY none.
+std::vector<std::string> drivers_to_try()
+{
+    std::vector<std::string> drivers;
+    const char* x_display = SDL_getenv("DISPLAY");
+    const char* wayland_display = SDL_getenv("WAYLAND_DISPLAY");
+    const bool x_first = x_display != nullptr && *x_display != '\0' &&
+                         (wayland_display == nullptr || *wayland_display == '\0');
+    const bool skip_wayland = wayland_unreachable();
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (name == nullptr || off_screen(name) || (skip_wayland && SDL_strcasecmp(name, "wayland") == 0))
+            continue;
+        if (x_first && SDL_strcasecmp(name, "x11") == 0)
+            drivers.insert(drivers.begin(), name);
+        else
+            drivers.emplace_back(name);
+    }
+    return drivers;
+}
+
+// Starts SDL's video on a display that shows the window; on failure the
+// reason is on standard error.
+bool start_video()
+{
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && *asked != '\0') {
+        if (off_screen(asked)) {
+            plat_printf(PLAT_STDERR, "cannot open a window: SDL_VIDEODRIVER=%s shows nothing\n", asked);
+            return false;
+        }
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            plat_printf(PLAT_STDERR, "cannot open a window: %s\n", SDL_GetError());
+            return false;
+        }
+        return true;
+    }
+    for (const std::string& driver : drivers_to_try()) {
+        // Above an empty SDL_VIDEODRIVER, which SDL would take over a hint.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+        if (SDL_Init(SDL_INIT_VIDEO) == 0)
+            return true;
+    }
+    plat_puts(PLAT_STDERR, "cannot open a window: no display\n");
+    return false;
+}
+
 int run_window(vs_watched_screen& screen, int zoom, bool tall, bool missing)
 {
     screen_window window;
@@ -259,15 +322,8 @@ int vs_show(arg_set* args)
     // The picture is drawn pixel by pixel into the window's own memory and
     // only when it changes: no graphics driver is needed for that.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (off_screen(asked)) {
-        plat_printf(PLAT_STDERR, "cannot open a window: SDL_VIDEODRIVER=%s shows nothing\n", asked);
+    if (!start_video())
         return TOOL_FAILED;
-    }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        plat_printf(PLAT_STDERR, "cannot open a window: %s\n", SDL_GetError());
-        return TOOL_FAILED;
-    }
     if (off_screen(SDL_GetCurrentVideoDriver())) {
         plat_puts(PLAT_STDERR, "cannot open a window: no display\n");
         SDL_Quit();

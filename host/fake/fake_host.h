@@ -46,6 +46,8 @@ void fake_term_send(const std::string& chunk);
 void fake_term_hang_up();
 bool fake_term_is_open();
 int fake_term_opens();
+// Standard output as a terminal of this size (until the reset: no terminal).
+void fake_term_out_is_terminal(int32_t columns, int32_t rows);
 
 // The code page (host_codepage.h): a small table of double-byte codes, or no
 // converter at all.

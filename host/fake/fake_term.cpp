@@ -13,6 +13,9 @@ std::string none_why;
 bool open_now = false;
 bool hung_up = false;
 int opens = 0;
+bool out_terminal = false;
+int32_t out_columns = 0;
+int32_t out_rows = 0;
 
 }  // namespace
 
@@ -23,6 +26,9 @@ void fake_term_reset()
     open_now = false;
     hung_up = false;
     opens = 0;
+    out_terminal = false;
+    out_columns = 0;
+    out_rows = 0;
 }
 
 void fake_term_none(const std::string& why) { none_why = why; }
@@ -30,6 +36,12 @@ void fake_term_send(const std::string& chunk) { chunks.push_back(chunk); }
 void fake_term_hang_up() { hung_up = true; }
 bool fake_term_is_open() { return open_now; }
 int fake_term_opens() { return opens; }
+void fake_term_out_is_terminal(int32_t columns, int32_t rows)
+{
+    out_terminal = true;
+    out_columns = columns;
+    out_rows = rows;
+}
 
 int16_t host_term_open(const char** name, const char** why)
 {
@@ -64,3 +76,10 @@ int32_t host_term_read(uint8_t* buf, int32_t n, int32_t timeout_ms)
 }
 
 void host_term_close() { open_now = false; }
+
+int16_t host_term_out_size(int32_t* columns, int32_t* rows)
+{
+    *columns = out_terminal ? out_columns : 0;
+    *rows = out_terminal ? out_rows : 0;
+    return out_terminal ? 1 : 0;
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -170,4 +171,18 @@ void host_term_on_restore(const char* bytes)
         return;
     std::memcpy(restore_bytes, bytes, n);
     restore_len = static_cast<sig_atomic_t>(n);
+}
+
+int16_t host_term_out_size(int32_t* columns, int32_t* rows)
+{
+    *columns = 0;
+    *rows = 0;
+    if (!::isatty(STDOUT_FILENO))
+        return 0;
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+        *columns = size.ws_col;
+        *rows = size.ws_row;
+    }
+    return 1;
 }

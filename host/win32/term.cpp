@@ -175,3 +175,19 @@ void host_term_on_restore(const char* bytes)
     std::memcpy(restore_bytes, bytes, n);
     restore_len = static_cast<int32_t>(n);
 }
+
+int16_t host_term_out_size(int32_t* columns, int32_t* rows)
+{
+    *columns = 0;
+    *rows = 0;
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (out == INVALID_HANDLE_VALUE || out == nullptr || !GetConsoleMode(out, &mode))
+        return 0;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(out, &info)) {
+        *columns = info.srWindow.Right - info.srWindow.Left + 1;
+        *rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    }
+    return 1;
+}

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <sys/stat.h>
 
 #include "screen_fixture.h"
@@ -146,30 +145,33 @@ TEST(vexascreen_show, WithoutADisplayFailsWithStatus2)
     EXPECT_NE(r.err.find("cannot open a window"), std::string::npos) << r.err;
 }
 
-// No display at all, or one of SDL's stand-ins that show nothing: the
-// reason, status 2, within a second; never a window that nobody sees.
-TEST(vexascreen_show, WithNoDisplayEndsAtOnce)
+// No display at all, one that nobody answers, or one of SDL's stand-ins
+// that show nothing: the program's one line, status 2, never a window that
+// nobody sees.  Nothing else reaches standard error, not even where the
+// Wayland client library would complain that it has no XDG_RUNTIME_DIR.
+// (timeout: a run that hangs ends with 124 and fails.)
+TEST(vexascreen_show, WithNoDisplaySaysSoInOneLine)
 {
     test_screen screen;
-    for (const char* driver : {"", "offscreen", "dummy"}) {
-        SCOPED_TRACE(driver);
-        std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"};
-        if (*driver == '\0')
-            argv.insert(argv.end(), {"-u", "SDL_VIDEODRIVER"});
-        else
-            argv.push_back(std::string("SDL_VIDEODRIVER=") + driver);
+    struct no_display_case {
+        std::vector<std::string> env;  // for env(1), after DISPLAY, WAYLAND_DISPLAY and XDG_RUNTIME_DIR are unset
+        std::string line;
+    };
+    const no_display_case cases[] = {
+        {{"-u", "SDL_VIDEODRIVER"}, "cannot open a window: no display\r\n"},
+        {{"-u", "SDL_VIDEODRIVER", "DISPLAY=:4093"}, "cannot open a window: no display\r\n"},
+        {{"SDL_VIDEODRIVER=offscreen"}, "cannot open a window: SDL_VIDEODRIVER=offscreen shows nothing\r\n"},
+        {{"SDL_VIDEODRIVER=dummy"}, "cannot open a window: SDL_VIDEODRIVER=dummy shows nothing\r\n"},
+    };
+    for (const no_display_case& c : cases) {
+        std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "XDG_RUNTIME_DIR"};
+        argv.insert(argv.end(), c.env.begin(), c.env.end());
+        SCOPED_TRACE(argv.back());
         argv.insert(argv.end(), {"timeout", "5", vexascreen_path(), "show"});
-        const auto start = std::chrono::steady_clock::now();
         run_result r = run_program("/usr/bin/env", argv, window_env({{"VEXA_SCREEN", screen.path()}}));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.status, 2) << r.err;
-        EXPECT_LT(seconds, 1.0);
-        const std::string why = *driver == '\0' ? std::string("cannot open a window: no display\r\n")
-                                                 : "cannot open a window: SDL_VIDEODRIVER=" + std::string(driver) +
-                                                       " shows nothing\r\n";
-        // (The system's display libraries may say more before it.)
-        ASSERT_GE(r.err.size(), why.size()) << r.err;
-        EXPECT_EQ(r.err.substr(r.err.size() - why.size()), why) << r.err;
+        EXPECT_EQ(r.err, c.line);
+        EXPECT_EQ(r.out, "");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "pty_program.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -53,6 +54,11 @@ pty_program::pty_program(const std::string& path, const std::vector<std::string>
     slave_ = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave_ < 0 || ::tcgetattr(slave_, &before_) != 0)
         throw std::runtime_error("cannot open " + slave_name);
+    // What the program writes reaches the test as it was written (no LF
+    // made into CR LF on the way).
+    before_.c_oflag &= static_cast<tcflag_t>(~OPOST);
+    if (::tcsetattr(slave_, TCSANOW, &before_) != 0)
+        throw std::runtime_error("cannot set up " + slave_name);
     winsize size{};
     size.ws_col = static_cast<unsigned short>(how.columns);
     size.ws_row = static_cast<unsigned short>(how.rows);
@@ -128,6 +134,19 @@ const std::string& pty_program::terminal_until(const std::string& want, std::chr
 {
     read_until(master_, &terminal_, clock_type::now() + limit,
                [&] { return !want.empty() && terminal_.find(want) != std::string::npos; });
+    return terminal_;
+}
+
+const std::string& pty_program::terminal_to_end(std::chrono::milliseconds limit)
+{
+    const auto deadline = clock_type::now() + limit;
+    bool ended = false;
+    do {
+        ended = wait(std::chrono::milliseconds(0)) != -2;
+        // Once it has ended, what it wrote last is there to read at once.
+        read_until(master_, &terminal_, std::min(deadline, clock_type::now() + std::chrono::milliseconds(20)),
+                   [] { return false; });
+    } while (!ended && clock_type::now() < deadline);
     return terminal_;
 }
 

@@ -1,7 +1,8 @@
 // A program run in a session of its own whose controlling terminal (and
 // standard input) is a pseudo-terminal of the test's: the test sets the
 // terminal's size, types on the other side, reads what reaches the terminal
-// and looks at the terminal's settings after the program has gone.  Standard
+// and looks at the terminal's settings after the program has gone.  The
+// terminal passes output on as it is written (no output processing).  Standard
 // output goes to the terminal or to a pipe the test reads (and may close);
 // standard error always goes to a pipe of its own.
 #pragma once
@@ -38,6 +39,8 @@ public:
     // What has reached the terminal so far, reading on until it holds want
     // or the time is up.
     const std::string& terminal_until(const std::string& want, std::chrono::milliseconds limit);
+    // All that reaches the terminal until the program ends (within the time).
+    const std::string& terminal_to_end(std::chrono::milliseconds limit);
     // What has come down the standard output pipe, reading on until it holds
     // want or the time is up.
     const std::string& out_until(const std::string& want, std::chrono::milliseconds limit);

@@ -46,7 +46,8 @@ std::string vexascreen_path() { return program_path("vexascreen"); }
 
 std::map<std::string, std::string> window_env(std::map<std::string, std::string> env)
 {
-    env["LSAN_OPTIONS"] = "suppressions=" VEXA_DISPLAY_TEST_DIR "/lsan.supp";
+    // Quietly: standard error is the program's own.
+    env["LSAN_OPTIONS"] = "suppressions=" VEXA_DISPLAY_TEST_DIR "/lsan.supp:print_suppressions=0";
     return env;
 }
 

@@ -49,7 +49,8 @@ std::string vexascreen_path();
 
 // The environment for a vexascreen that opens a window, added to env: under
 // the leak checker, the one block that the system's D-Bus library keeps for
-// the life of the process is not counted as vexascreen's leak.
+// the life of the process is not counted as vexascreen's leak (nor listed on
+// its standard error).
 std::map<std::string, std::string> window_env(std::map<std::string, std::string> env);
 
 // A picture that uses all four levels, with edges at every position within a

@@ -209,6 +209,10 @@ TEST(term_options, BadOnesGiveUsage)
     }
 }
 
+// The start of a command in a tmux pane that draws in shades: a terminal
+// that names no colours (tmux names its own).
+constexpr const char* SHADES_ONLY = "env -u COLORTERM TERM=xterm ";
+
 // A tmux server of the test's own, on its own socket.
 class tmux_server {
 public:
@@ -244,7 +248,8 @@ TEST(term_in_a_terminal, ShowsThePreviewInAnEightyColumnPane)
     draw_cells();
     tmux_server tmux(screen.dir());
     const std::string done = screen.file("done");
-    const std::string command = "VEXA_SCREEN='" + screen.path() + "' '" + vexascreen_path() + "' term; echo $? > '" +
+    const std::string command = std::string(SHADES_ONLY) + "VEXA_SCREEN='" + screen.path() + "' '" + vexascreen_path() +
+                                "' term; echo $? > '" +
                                 done + "'; exec sleep 60";
     // The server that this starts outlives it, so it is not run with
     // run_program, whose pipes the server would keep open.
@@ -293,7 +298,7 @@ protected:
     // writes its pid and then its exit status to files.
     void start()
     {
-        const std::string command = "VEXA_SCREEN='" + screen_.path() + "' '" + vexascreen_path() +
+        const std::string command = std::string(SHADES_ONLY) + "VEXA_SCREEN='" + screen_.path() + "' '" + vexascreen_path() +
                                     "' term -follow & echo $! > '" + pid_file() + "'; wait $!; echo $? > '" +
                                     done_file() + "'; exec sleep 60";
         background_program start(tmux_server::tmux_path(),
@@ -409,31 +414,6 @@ INSTANTIATE_TEST_SUITE_P(ways, term_follow_end,
                                            end_case{"SIGTERM", nullptr, "143"}),
                          [](const ::testing::TestParamInfo<end_case>& info) { return std::string(info.param.name); });
 
-// While nothing changes, the preview costs almost nothing: its CPU time
-// over three idle seconds stays below 0.5 % of one core.
-TEST_F(term_follow, IdlesCheaply)
-{
-    draw_cells();
-    ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_TRUE(pane_shows(expected_cells(), std::chrono::seconds(10)));
-    auto cpu_ns = [&] {
-        // The first field of schedstat: time spent on a CPU, in ns.
-        const std::string s = read_file("/proc/" + std::to_string(pid()) + "/schedstat");
-        return std::stoull(s.substr(0, s.find(' ')));
-    };
-    const auto t0 = std::chrono::steady_clock::now();
-    const unsigned long long c0 = cpu_ns();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    const unsigned long long c1 = cpu_ns();
-    const double wall_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-    const double share = 100.0 * static_cast<double>(c1 - c0) / wall_ns;
-    RecordProperty("idle_cpu_percent", std::to_string(share));
-    std::cout << "term -follow idle: " << share << " % of one core\n";
-    EXPECT_LT(share, 0.5);
-    tmux_->run({"send-keys", "q"});
-    EXPECT_EQ(status(std::chrono::seconds(5)), "0");
-}
-
 TEST(term_follow_alone, WithoutATerminalFailsWithStatus2)
 {
     test_screen screen;
@@ -491,6 +471,34 @@ TEST(term_follow_piped, AReaderThatGoesAwayEndsItWithStatus2AndTheTerminalPutBac
     expect_terminal_put_back(p);
 }
 
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// While the screen stays still nothing is drawn again, however long (here
+// longer than a look at the screen's name); one changed byte is one picture
+// more.  What waiting costs is measured by bench/compare.py.
+TEST(term_follow_piped, DrawsOnlyWhenTheScreenChanges)
+{
+    test_screen screen;
+    pty_program::setup how;
+    how.out_to_pipe = true;
+    // Cells of 4 x 4 pixels, so that one byte of pixels shows.
+    pty_program p(vexascreen_path(), {"vexascreen", "term", "-follow", "-width:160", "-tall"}, screen.env(), how);
+    ASSERT_NE(p.out_until(FRAME_END, 10s).find(FRAME_END), std::string::npos) << "no first picture";
+    EXPECT_EQ(count_of(p.out_until("", 1200ms), FRAME_END), 1u);
+
+    gr_put_byte(320, 120, 0xFF);  // one store, a quarter of a cell: light
+    p.out_until(LEVEL_SHADE[1], 10s);
+    EXPECT_EQ(count_of(p.out_until("", 600ms), FRAME_END), 2u);
+    p.type("q");
+    EXPECT_EQ(p.wait(10s), 0) << p.err();
+}
+
 // The screen made anew under the same name (`rm screen; vexascreen clear
 // 3`, or a file renamed over it): the preview follows the name to the new
 // file, again and again.
@@ -516,5 +524,281 @@ TEST(term_follow_piped, FollowsTheScreenMadeAnewUnderItsName)
     EXPECT_EQ(p.wait(10s), 0) << p.err();
     expect_terminal_put_back(p);
 }
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The preview into a pipe is what it was before the preview learnt the
+// terminal's width and colours, byte for byte (golden/: made by that
+// program from draw_sample()), whatever the environment says of colours.
+TEST(term_pipe, IsTheSameAsEverWhateverTheTerminalNames)
+{
+    test_screen screen;
+    draw_sample();
+    const std::map<std::string, std::string> colourful = {
+        {"VEXA_SCREEN", screen.path()}, {"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}};
+    for (const auto& [options, golden] : {std::pair<std::vector<std::string>, std::string>{{}, "term_sample.txt"},
+                                          {{"-tall"}, "term_sample_tall.txt"}}) {
+        SCOPED_TRACE(golden);
+        std::vector<std::string> argv{"vexascreen", "term"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        const run_result r = run_program(vexascreen_path(), argv, colourful);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == read_file(VEXA_DISPLAY_TEST_DIR "/golden/" + golden)) << r.out;
+    }
+}
+
+// One character of a colour preview: the levels of its upper and lower
+// halves, -1 where no colour was set or the grey is none of the four.
+struct half_cells {
+    int upper, lower;
+    bool operator==(const half_cells&) const = default;
+};
+
+int palette_level(int index)
+{
+    const int palette[4] = {231, 248, 240, 16};
+    for (int l = 0; l < 4; ++l) {
+        if (palette[l] == index)
+            return l;
+    }
+    return -1;
+}
+
+int rgb_level(int r, int g, int b)
+{
+    for (int l = 0; l < 4; ++l) {
+        if (r == LEVEL_GREY[l] && g == LEVEL_GREY[l] && b == LEVEL_GREY[l])
+            return l;
+    }
+    return -1;
+}
+
+// A colour preview's line, read as a terminal reads it: "rgb" or "palette"
+// in *kind for the sequences seen ("mixed" for both).  A failure for any
+// byte that is neither a colour sequence nor an upper half block, and for a
+// line that does not end with the colours put back.
+std::vector<half_cells> read_colour_line(const std::string& line, std::string* kind)
+{
+    std::vector<half_cells> cells;
+    int fg = -1, bg = -1;
+    const std::string half = "\u2580", plain = "\x1b[0m";
+    EXPECT_TRUE(line.size() >= plain.size() && line.compare(line.size() - plain.size(), plain.size(), plain) == 0)
+        << "the line does not put the colours back";
+    for (std::size_t i = 0; i < line.size();) {
+        if (line.compare(i, half.size(), half) == 0) {
+            cells.push_back({fg, bg});
+            i += half.size();
+            continue;
+        }
+        const std::size_t end = line.find('m', i);
+        if (line.compare(i, 2, "\x1b[") != 0 || end == std::string::npos) {
+            ADD_FAILURE() << "byte " << i << " of the line is neither a colour nor a half block";
+            break;
+        }
+        std::vector<int> p;
+        for (std::size_t at = i + 2; at <= end;) {
+            const std::size_t stop = std::min(line.find(';', at), end);
+            p.push_back(std::stoi(line.substr(at, stop - at)));
+            at = stop + 1;
+        }
+        i = end + 1;
+        std::string seen;
+        int level = -1;
+        if (p.size() == 1 && p[0] == 0) {
+            fg = bg = -1;
+            continue;
+        } else if (p.size() == 3 && p[1] == 5) {
+            seen = "palette";
+            level = palette_level(p[2]);
+        } else if (p.size() == 5 && p[1] == 2) {
+            seen = "rgb";
+            level = rgb_level(p[2], p[3], p[4]);
+        } else {
+            ADD_FAILURE() << "a colour sequence of " << p.size() << " numbers";
+            continue;
+        }
+        *kind = kind->empty() || *kind == seen ? seen : "mixed";
+        EXPECT_NE(level, -1) << "a grey that is none of the levels'";
+        (p[0] == 38 ? fg : bg) = level;
+        EXPECT_TRUE(p[0] == 38 || p[0] == 48) << p[0];
+    }
+    return cells;
+}
+
+// A screen of square cells of 8 x 8 pixels, 80 by 30, each of its own
+// level: what the colour preview's characters show at 80 columns, two cells
+// each.
+int square_cell_level(int column, int row) { return (column * 5 + row * 3 + column / 7) % 4; }
+
+void draw_square_cells()
+{
+    for (int16_t row = 0; row < 30; ++row) {
+        for (int16_t column = 0; column < 80; ++column)
+            gr_box(static_cast<int16_t>(column * 8), static_cast<int16_t>(row * 8),
+                   static_cast<int16_t>(column * 8 + 7), static_cast<int16_t>(row * 8 + 7),
+                   static_cast<uint8_t>(square_cell_level(column, row)));
+    }
+}
+
+struct colour_case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    const char* kind;
+};
+
+void PrintTo(const colour_case& c, std::ostream* os) { *os << c.name; }
+
+class term_colour : public ::testing::TestWithParam<colour_case> {};
+
+// -colour: each character the upper half block, its two cells in the
+// foreground and the background, in 24-bit greys where COLORTERM says so and
+// else the palette's; 80 columns and 15 lines as the shades.
+TEST_P(term_colour, ShowsTwoCellsACharacter)
+{
+    test_screen screen;
+    draw_square_cells();
+    std::map<std::string, std::string> env = GetParam().env;
+    env["VEXA_SCREEN"] = screen.path();
+    env.emplace("COLORTERM", "");
+    const run_result r = run_program(vexascreen_path(), {"vexascreen", "term", "-colour"}, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_GE(r.out.size(), 2u);
+    EXPECT_EQ(r.out.substr(r.out.size() - 2), "\r\n");
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 15u);
+    int wrong = 0;
+    for (int line = 0; line < 15; ++line) {
+        std::string kind;
+        const std::vector<half_cells> cells = read_colour_line(lines[line], &kind);
+        EXPECT_EQ(kind, GetParam().kind) << "line " << line;
+        ASSERT_EQ(cells.size(), 80u) << "line " << line;
+        for (int column = 0; column < 80; ++column) {
+            const half_cells want{square_cell_level(column, 2 * line), square_cell_level(column, 2 * line + 1)};
+            if (!(cells[column] == want) && ++wrong <= 5)
+                ADD_FAILURE() << "character " << column << "," << line << " shows " << cells[column].upper << "/"
+                              << cells[column].lower << ", not " << want.upper << "/" << want.lower;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, term_colour,
+                         ::testing::Values(colour_case{"Palette", {}, "palette"},
+                                           colour_case{"Truecolor", {{"COLORTERM", "truecolor"}}, "rgb"},
+                                           colour_case{"TwentyFourBit", {{"COLORTERM", "24bit"}}, "rgb"},
+                                           colour_case{"OtherColorterm", {{"COLORTERM", "yes"}}, "palette"}),
+                         [](const ::testing::TestParamInfo<colour_case>& info) { return std::string(info.param.name); });
+
+// At 640 columns each character's halves are the two pixel rows it covers;
+// with -tall both halves are the one row the character stands for.
+TEST(term_colour_detail, AtFullWidthEveryHalfIsOnePixelRow)
+{
+    test_screen screen;
+    draw_sample();
+    for (const bool tall : {false, true}) {
+        SCOPED_TRACE(tall ? "tall" : "square");
+        std::vector<std::string> argv{"vexascreen", "term", "-colour", "-width:640"};
+        if (tall)
+            argv.push_back("-tall");
+        const run_result r = run_program(vexascreen_path(), argv, {{"VEXA_SCREEN", screen.path()}, {"COLORTERM", ""}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> lines = lines_of(r.out);
+        ASSERT_EQ(lines.size(), tall ? 240u : 120u);
+        int wrong = 0;
+        for (std::size_t line = 0; line < lines.size(); ++line) {
+            std::string kind;
+            const std::vector<half_cells> cells = read_colour_line(lines[line], &kind);
+            ASSERT_EQ(cells.size(), 640u);
+            const int up = tall ? static_cast<int>(line) : 2 * static_cast<int>(line);
+            const int down = tall ? up : up + 1;
+            for (int x = 0; x < 640; ++x) {
+                const half_cells want{screen.level(x, up), screen.level(x, down)};
+                if (!(cells[x] == want) && ++wrong <= 5)
+                    ADD_FAILURE() << "character " << x << "," << line;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// The preview on a terminal: as wide as the terminal unless -width says,
+// in colour where the terminal's names say so; -follow no higher than the
+// terminal.
+struct terminal_case {
+    const char* name;
+    int columns, rows;  // of the terminal
+    std::vector<std::string> options;
+    std::map<std::string, std::string> env;
+    int width, lines;  // of the preview
+    const char* kind;  // "" for shades
+};
+
+void PrintTo(const terminal_case& c, std::ostream* os) { *os << c.name; }
+
+class term_on_a_terminal : public ::testing::TestWithParam<terminal_case> {};
+
+TEST_P(term_on_a_terminal, TakesItsWidthAndColours)
+{
+    const terminal_case& c = GetParam();
+    test_screen screen;
+    draw_square_cells();
+    std::map<std::string, std::string> env = c.env;
+    env["VEXA_SCREEN"] = screen.path();
+    env.emplace("TERM", "xterm");
+    env.emplace("COLORTERM", "");
+    pty_program::setup how;
+    how.columns = c.columns;
+    how.rows = c.rows;
+    std::vector<std::string> argv{"vexascreen", "term"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    const bool following = std::find(argv.begin(), argv.end(), "-follow") != argv.end();
+    pty_program p(vexascreen_path(), argv, env, how);
+    std::string text;
+    if (following) {
+        // One picture: from the first place the cursor goes home to the end
+        // of what it clears.
+        const std::string& all = p.terminal_until("\x1b[J", 10s);
+        const std::size_t from = all.find("\x1b[H");
+        const std::size_t to = all.find("\x1b[K\x1b[J");
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << all;
+        text = all.substr(from + 3, to - from - 3);
+        p.type("q");
+    } else {
+        text = p.terminal_to_end(10s);
+    }
+    ASSERT_EQ(p.wait(10s), 0) << p.err();
+    const std::vector<std::string> lines = lines_of(text, following ? "\x1b[K\r\n" : "\r\n");
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.lines));
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        if (*c.kind == '\0') {
+            EXPECT_EQ(cells_of(lines[line]).size(), static_cast<std::size_t>(c.width)) << "line " << line;
+            EXPECT_EQ(lines[line].find('\x1b'), std::string::npos) << "line " << line;
+        } else {
+            std::string kind;
+            EXPECT_EQ(read_colour_line(lines[line], &kind).size(), static_cast<std::size_t>(c.width)) << "line " << line;
+            EXPECT_EQ(kind, c.kind) << "line " << line;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    terminals, term_on_a_terminal,
+    ::testing::Values(
+        terminal_case{"Plain", 120, 40, {}, {}, 120, 23, ""},
+        terminal_case{"Palette", 120, 40, {}, {{"TERM", "xterm-256color"}}, 120, 23, "palette"},
+        terminal_case{"Truecolor", 100, 40, {}, {{"COLORTERM", "truecolor"}}, 100, 19, "rgb"},
+        terminal_case{"WidthGiven", 120, 40, {"-width:50"}, {{"TERM", "screen-256color"}}, 50, 9, "palette"},
+        terminal_case{"Tall", 90, 40, {"-tall"}, {}, 90, 34, ""},
+        terminal_case{"Narrow", 5, 40, {}, {}, 8, 2, ""},
+        terminal_case{"Wide", 1000, 40, {}, {}, 640, 120, ""},
+        terminal_case{"SizeUnknown", 0, 0, {}, {}, 80, 15, ""},
+        terminal_case{"FollowFitsTheHeight", 200, 24, {"-follow"}, {}, 130, 24, ""},
+        terminal_case{"FollowInColour", 80, 24, {"-follow"}, {{"COLORTERM", "24bit"}}, 80, 15, "rgb"},
+        terminal_case{"FollowWidthGiven", 200, 24, {"-follow", "-width:200"}, {}, 200, 38, ""}),
+    [](const ::testing::TestParamInfo<terminal_case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -194,8 +195,12 @@ protected:
     }
 };
 
+// A poll that waited for a key would give no answer (answer() gives up after
+// 5 s).  How soon it returns is printed for bench/compare.py, which holds it
+// to its bound: a time is no test on a machine of any load.
 TEST_F(key_terminal, a_poll_with_no_key_waiting_returns_minus_1_at_once)
 {
+    std::string times;
     for (const char* command : {"once 1", "once 11", "once 1"}) {
         SCOPED_TRACE(command);
         const std::string line = ask(command);
@@ -203,8 +208,9 @@ TEST_F(key_terminal, a_poll_with_no_key_waiting_returns_minus_1_at_once)
         long long us = -1;
         ASSERT_EQ(std::sscanf(line.c_str(), "R %ld %lld", &value, &us), 2) << line;
         EXPECT_EQ(value, -1);
-        EXPECT_LT(us, 20000) << "microseconds";
+        times += std::to_string(us) + " ";
     }
+    std::cout << "a poll with no key waiting returned after (us): " << times << "\n";
     // Meanwhile the terminal is in raw mode: no echo, no line editing.
     const termios t = now();
     EXPECT_FALSE(t.c_lflag & ECHO);
