@@ -361,6 +361,22 @@ TEST(VexaPrintText, NewRecordPrintsNothing)
     EXPECT_EQ(out.text(), "");
 }
 
+// A picture goes out in one write, and has gone out by the time the call
+// returns, so that a program's own output after it comes after it.
+TEST(VexaPrintText, APictureIsOneWriteDoneByTheReturn)
+{
+    temp_dir dir;
+    for (std::size_t length : {576u, 256u, 384u}) {
+        write_file(dir.file("img.vxa"), random_bytes(length, static_cast<uint32_t>(length)));
+        image_holder img;
+        ASSERT_EQ(vexa_load(img.img, dir.file("img.vxa").c_str()), 1);
+        stream_capture out(PLAT_STDOUT);
+        vexa_print_text(img.img);
+        ASSERT_EQ(out.writes().size(), 1u) << length;
+        EXPECT_EQ(out.writes()[0].size(), static_cast<std::size_t>(img->height) * (img->width + 2u)) << length;
+    }
+}
+
 // What is printed reads back as the same image, or with the reverse flag set
 // as the reversed image, for every size.
 TEST(VexaPrintText, PrintedPicturesReadBack)
