@@ -1,7 +1,9 @@
 // The bridge between vexa images and PNG pictures.
 //
 // Out: a 2-bit greyscale PNG (colour type 0, bit depth 2) whose greys are the
-// levels' (vexa_levels.h), each pixel a scale x scale block.
+// levels' (vexa_levels.h), each pixel a scale x scale block; or, indexed, a
+// 2-bit palette PNG (colour type 3) whose entry l is level l's grey, each
+// pixel its level, which pixel editors keep to those four colours.
 //
 // In: any valid PNG (grey of 1 to 16 bits, RGB, palette with or without
 // transparency, grey or RGB with alpha, interlaced or not), its samples as
@@ -32,6 +34,7 @@ struct png_bridge_options {
     int scale = 1;          // 1 to PNG_BRIDGE_MAX_SCALE
     bool reverse = false;   // level l read or written as 3 - l
     bool quantise = false;  // reading: the nearest level, not only exact greys
+    bool indexed = false;   // writing: a 2-bit palette PNG of the levels' greys
 };
 
 // Encodes the loaded image as PNG bytes (img's reverse flag is not looked

@@ -544,7 +544,7 @@ TEST_P(refused, WithItsMessageAndTheOutputUntouched)
 }
 
 const std::string PNG_USAGE = "usage: png2vexa [-r] [-quantise] [-scale:N] png_file vexa_file\r\n";
-const std::string VEXA_USAGE = "usage: vexa2png [-r] [-scale:N] vexa_file png_file\r\n";
+const std::string VEXA_USAGE = "usage: vexa2png [-r] [-indexed] [-scale:N] vexa_file png_file\r\n";
 
 std::vector<refusal> refusals()
 {
