@@ -19,6 +19,19 @@ uint32_t luma(uint32_t r, uint32_t g, uint32_t b)
     return (2126u * r + 7152u * g + 722u * b + 5000u) / 10000u;
 }
 
+// picture_linear of every 16-bit grey, made once: a lookup where a photo's
+// millions of pixels each need one.  The same integers as the function.
+const std::vector<uint32_t>& linear_table()
+{
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(65536);
+        for (uint32_t g = 0; g < t.size(); ++g)
+            t[g] = picture_linear(g);
+        return t;
+    }();
+    return table;
+}
+
 uint64_t key_of(const std::array<uint32_t, 3>& c)
 {
     return static_cast<uint64_t>(c[0]) << 32 | static_cast<uint64_t>(c[1]) << 16 | c[2];
@@ -54,7 +67,13 @@ int nearest_map_level(const std::array<uint32_t, 3>& c, const std::array<uint32_
 
 }  // namespace
 
-uint32_t picture_grey(const uint16_t* rgba) { return over_white(luma(rgba[0], rgba[1], rgba[2]), rgba[3]); }
+uint32_t picture_grey(const uint16_t* rgba)
+{
+    const uint32_t c = luma(rgba[0], rgba[1], rgba[2]);
+    return rgba[3] == 65535 ? c : over_white(c, rgba[3]);
+}
+
+uint32_t picture_linear_of_grey(uint32_t grey) { return linear_table()[grey]; }
 
 std::array<uint32_t, 3> picture_over_white(const uint16_t* rgba)
 {
@@ -88,10 +107,12 @@ void picture_run::row(uint32_t y, const uint16_t* rgba)
 {
     const uint32_t n = sampler_.row_width();
     switch (opt_.levels) {
-    case picture_levels::grey:
+    case picture_levels::grey: {
+        const uint32_t* linear = linear_table().data();
         for (uint32_t x = 0; x < n; ++x)
-            values_[x] = picture_linear(picture_grey(rgba + 4 * static_cast<std::size_t>(x)));
+            values_[x] = linear[picture_grey(rgba + 4 * static_cast<std::size_t>(x))];
         break;
+    }
     case picture_levels::map:
         for (uint32_t x = 0; x < n; ++x)
             values_[x] = static_cast<uint32_t>(

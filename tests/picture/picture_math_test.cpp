@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "picture.h"
 #include "picture_math.h"
 #include "picture_srgb.h"
 #include "picture_tone.h"
@@ -35,6 +36,14 @@ TEST(picture_srgb, EveryGreyIsNearTheCurveAndRising)
         ASSERT_GE(v, last) << "grey " << g;
         last = v;
     }
+}
+
+// The table that img2vexa looks the light of each pixel up in is the
+// function's, for every grey.
+TEST(picture_srgb, LookupTableIsTheFunction)
+{
+    for (uint32_t g = 0; g <= 65535; ++g)
+        ASSERT_EQ(picture_linear_of_grey(g), picture_linear(g)) << "grey " << g;
 }
 
 TEST(picture_pow, IsThePowerWithinTwoUnits)
