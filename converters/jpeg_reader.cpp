@@ -163,8 +163,6 @@ bool decode(decoding* d, const jpeg_rows& rows, std::vector<uint8_t>* samples, s
 
 }  // namespace
 
-bool jpeg_reader_available() { return true; }
-
 bool jpeg_read_rows(const jpeg_read_fn& read, const char* name, const jpeg_rows& rows)
 {
     std::vector<uint8_t> buffer(CHUNK);

@@ -27,8 +27,6 @@ struct jpeg_rows {
     std::function<void(uint32_t y, const uint16_t* rgba)> on_row;
 };
 
-// True when this build reads JPEGs.
-bool jpeg_reader_available();
 
 // Reads a JPEG from read (its first bytes included).  True when the whole
 // picture was read; false after one line on standard error that names the

@@ -2,8 +2,6 @@
 #include "dos_out.h"
 #include "jpeg_reader.h"
 
-bool jpeg_reader_available() { return false; }
-
 bool jpeg_read_rows(const jpeg_read_fn&, const char* name, const jpeg_rows&)
 {
     plat_printf(PLAT_STDERR, "%s is a JPEG, which this build of img2vexa does not read (it was built without libjpeg)\n",
