@@ -268,6 +268,21 @@ const kind_case KINDS[] = {
 INSTANTIATE_TEST_SUITE_P(kinds, png_kinds, ::testing::ValuesIn(KINDS),
                          [](const ::testing::TestParamInfo<kind_case>& info) { return std::string(info.param.name); });
 
+// Interlaced pictures of every small size, where some of the seven passes
+// are empty (a pass of no pixels has no filter bytes either).
+TEST(png_rows, InterlacedPicturesOfEverySmallSize)
+{
+    for (int w = 1; w <= 9; ++w) {
+        for (int h = 1; h <= 9; ++h) {
+            png_recipe s = kind_recipe({"grey8", PNG_COLOR_TYPE_GRAY, 8, true, false, cc::gama_1});
+            s.width = w, s.height = h;
+            const reading r = read_png(make_png(s));
+            ASSERT_TRUE(r.ok) << w << " x " << h << ": " << r.err;
+            EXPECT_EQ(r.rgba, expected_rgba(s)) << w << " x " << h;
+        }
+    }
+}
+
 // on_size decides: false stops the reading with nothing said and no row;
 // and a size past libpng's own default limit of 1,000,000 is offered to it.
 TEST(png_rows, OnSizeDecidesWhatIsRead)
