@@ -8,10 +8,13 @@
 // checksum, so that a file cut short and a bad checksum are told apart from
 // other damage.  The image data is inflated once more on its way through
 // (image_data_check), which stops the file as soon as its stream holds more
-// than the picture's rows take: libpng never gets the bytes beyond that, so
-// neither inflates more than the rows.  After damage the rest of the file is
-// still walked, so that a cut or a bad checksum further on is what is
-// reported, as when the whole file is walked before it is decoded.
+// than the picture's rows take: libpng, left to itself, would inflate all of
+// a stream that goes on past its rows, but it never gets those bytes, and
+// the check itself goes at most a scratch block (16 kB) past the rows.  The
+// second inflate is the price of that (a third of the reading time of a
+// large picture).  After damage the rest of the file is still walked, so
+// that a cut or a bad checksum further on is what is reported, as when the
+// whole file is walked before it is decoded.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
