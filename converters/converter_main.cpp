@@ -12,12 +12,13 @@ int converter_main(int argc, char** argv, const char* usage, bool takes_quantise
         return tool_out_of_memory();
     const char* prog = args_progname(args);
     static const char* const with_quantise[] = {"r", "scale", "quantise", nullptr};
-    static const char* const without[] = {"r", "scale", nullptr};
+    static const char* const with_indexed[] = {"r", "scale", "indexed", nullptr};
     png_bridge_options opt;
-    if (!tool_known_options(args, takes_quantise ? with_quantise : without, prog) ||
+    if (!tool_known_options(args, takes_quantise ? with_quantise : with_indexed, prog) ||
         !tool_number_option(args, "scale", 1, PNG_BRIDGE_MAX_SCALE, &opt.scale, prog) ||
         !tool_flag_option(args, "r", &opt.reverse, prog) ||
-        (takes_quantise && !tool_flag_option(args, "quantise", &opt.quantise, prog)) || args_count(args) < 2)
+        (takes_quantise && !tool_flag_option(args, "quantise", &opt.quantise, prog)) ||
+        (!takes_quantise && !tool_flag_option(args, "indexed", &opt.indexed, prog)) || args_count(args) < 2)
         tool_usage(usage, prog);
 
     const int status = work(img, opt, args_param(args, 1), args_param(args, 2));

@@ -1,6 +1,7 @@
 // The entry point that both converters share: the argument set and a
-// record, the options -r, -scale:N and (for png2vexa) -quantise, an input
-// and an output file, then the converter's one piece of work.
+// record, the options -r, -scale:N and -quantise (png2vexa, takes_quantise)
+// or -indexed (vexa2png), an input and an output file, then the converter's
+// one piece of work.
 #pragma once
 
 #include "png_bridge.h"

@@ -1,6 +1,7 @@
 // vexa image to PNG: the rows packed at 2 bits a pixel, the leftmost pixel
 // in the top bits (PNG's order, the opposite of a vexa file's), and encoded
-// in memory by libpng.
+// in memory by libpng: grey samples, or indexes into a palette of the
+// levels' greys.
 #include <algorithm>
 #include <csetjmp>
 #include <string>
@@ -38,7 +39,7 @@ void on_warning(png_structp, png_const_charp) {}
 // libpng reports errors by a long jump back here: nothing with a destructor
 // lives in this frame.
 bool encode_rows(const uint8_t* rows, png_uint_32 width, png_uint_32 height, std::size_t stride, int bit_depth,
-                 sink* s)
+                 bool indexed, sink* s)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, s, on_error, on_warning);
     if (png == nullptr) {
@@ -56,8 +57,14 @@ bool encode_rows(const uint8_t* rows, png_uint_32 width, png_uint_32 height, std
         return false;
     }
     png_set_write_fn(png, s, append, no_flush);
-    png_set_IHDR(png, info, width, height, bit_depth, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, bit_depth, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (indexed) {
+        png_color palette[4];
+        for (int l = 0; l < 4; ++l)
+            palette[l] = png_color{VEXA_GREY[l], VEXA_GREY[l], VEXA_GREY[l]};
+        png_set_PLTE(png, info, palette, 4);
+    }
     if (bit_depth == 8) {
         // Pictures of four flat greys: each row as the difference from the
         // one above (a row repeated for the scale becomes zeros), deflated
@@ -91,8 +98,9 @@ bool png_bridge_encode(const vexa_image* img, const png_bridge_options& opt, std
             int level = vexa_pixel(img, x, y);
             if (opt.reverse)
                 level = 3 - level;
-            // A 2-bit sample: 3 white .. 0 black, as the level's grey / 85.
-            const auto sample = static_cast<uint8_t>(VEXA_GREY[level] / 85);
+            // A 2-bit sample: 3 white .. 0 black, as the level's grey / 85;
+            // indexed, the level itself.
+            const auto sample = static_cast<uint8_t>(opt.indexed ? level : VEXA_GREY[level] / 85);
             for (int k = 0; k < scale; ++k) {
                 const int px = x * scale + k;
                 row[px >> 2] = static_cast<uint8_t>(row[px >> 2] | (sample << (6 - 2 * (px & 3))));
@@ -101,7 +109,9 @@ bool png_bridge_encode(const vexa_image* img, const png_bridge_options& opt, std
         for (int r = 1; r < scale; ++r)
             std::copy(row, row + stride, row + static_cast<std::size_t>(r) * stride);
     }
-    return png_bridge_encode_grey(rows.data(), width, height, stride, 2, png, why);
+    png->clear();
+    sink s{png, why};
+    return encode_rows(rows.data(), width, height, stride, 2, opt.indexed, &s);
 }
 
 bool png_bridge_encode_grey(const uint8_t* rows, uint32_t width, uint32_t height, std::size_t stride, int bit_depth,
@@ -109,5 +119,5 @@ bool png_bridge_encode_grey(const uint8_t* rows, uint32_t width, uint32_t height
 {
     png->clear();
     sink s{png, why};
-    return encode_rows(rows, width, height, stride, bit_depth, &s);
+    return encode_rows(rows, width, height, stride, bit_depth, false, &s);
 }

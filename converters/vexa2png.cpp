@@ -1,4 +1,5 @@
-// vexa2png: writes a vexa image as a 2-bit greyscale PNG.
+// vexa2png: writes a vexa image as a 2-bit greyscale PNG, or with -indexed
+// as a 2-bit palette PNG of the four levels' greys.
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr const char* USAGE = "usage: %s [-r] [-scale:N] vexa_file png_file\n";
+constexpr const char* USAGE = "usage: %s [-r] [-indexed] [-scale:N] vexa_file png_file\n";
 
 // vexa_load has said why when the file did not open; a file that opened
 // but whose length is not an image's is told here.  The record's size

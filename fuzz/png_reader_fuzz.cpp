@@ -2,6 +2,11 @@
 // and quantised.  Whatever it reads must be a vexa image that goes out to a
 // PNG and back to the same bytes; whatever it refuses, it refuses with one
 // line naming the file.
+//
+// The row reader beneath it on the same bytes, handed them all at once and
+// a few at a time: the two readings must agree row for row and word for
+// word, give every row in order after the size, and refuse as the decoder
+// does (which may stop sooner, at a size that is no vexa image's).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +22,92 @@ void check_refusal(const std::string& err)
     FUZZ_CHECK(err.compare(0, 2, "in") == 0 || err.compare(0, 6, "cannot") == 0);
     FUZZ_CHECK(err.size() >= 2 && err.compare(err.size() - 2, 2, "\r\n") == 0);
     FUZZ_CHECK(err.find("\r\n") == err.size() - 2);
+}
+
+bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// The decoder's line that the row reader has no counterpart of (quantised,
+// it takes every grey).
+bool size_line(const std::string& err) { return has(err, " pixels; a vexa image"); }
+
+struct rows_read {
+    bool ok = false;
+    bool stopped = false;  // at a size too large to fuzz
+    std::string err;
+    uint64_t hash = 14695981039346656037u;  // FNV-1a of every row handed on
+    uint32_t rows = 0;
+};
+
+// Reads the bytes through png_bridge_read_rows, all it asks for at once
+// (piece 0) or in pieces of 1 to piece bytes, checking the order of what it
+// hands on.
+rows_read read_rows(const uint8_t* data, size_t n, int32_t piece)
+{
+    rows_read out;
+    size_t at = 0;
+    uint32_t turn = 0;
+    const png_bridge_read_fn source = [&](uint8_t* buf, int32_t want) {
+        size_t k = std::min(static_cast<size_t>(want), n - at);
+        if (piece > 0)
+            k = std::min(k, static_cast<size_t>(1 + (turn++ * 7 + n) % static_cast<uint32_t>(piece)));
+        std::memcpy(buf, data + at, k);
+        at += k;
+        return static_cast<int32_t>(k);
+    };
+    int sizes = 0;
+    uint32_t width = 0, height = 0;
+    png_bridge_rows rows;
+    rows.on_size = [&](uint32_t w, uint32_t h) {
+        ++sizes;
+        width = w, height = h;
+        out.stopped = static_cast<uint64_t>(w) * h > (1u << 20);
+        return !out.stopped;
+    };
+    rows.on_row = [&](uint32_t y, const uint16_t* rgba) {
+        FUZZ_CHECK(sizes == 1 && y == out.rows && y < height);
+        ++out.rows;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(rgba);
+        for (size_t i = 0; i < 8 * static_cast<size_t>(width); ++i)
+            out.hash = (out.hash ^ bytes[i]) * 1099511628211u;
+    };
+    silent_streams quiet;
+    out.ok = png_bridge_read_rows(source, "in", rows);
+    out.err = quiet.err;
+    FUZZ_CHECK(sizes <= 1);
+    if (out.ok) {
+        FUZZ_CHECK(sizes == 1 && out.rows == height && out.err.empty());
+    } else if (out.stopped) {
+        FUZZ_CHECK(out.rows == 0 && out.err.empty());
+    } else {
+        check_refusal(out.err);
+    }
+    return out;
+}
+
+void check_row_reader(const uint8_t* data, size_t n)
+{
+    const rows_read whole = read_rows(data, n, 0);
+    const rows_read trickled = read_rows(data, n, 13);
+    FUZZ_CHECK(whole.ok == trickled.ok && whole.stopped == trickled.stopped && whole.err == trickled.err);
+    FUZZ_CHECK(whole.rows == trickled.rows && whole.hash == trickled.hash);
+    if (whole.stopped)
+        return;
+
+    png_bridge_options opt;
+    opt.quantise = true;
+    vexa_image img{};
+    std::string err;
+    {
+        silent_streams quiet;
+        png_bridge_decode(data, n, "in", opt, &img);
+        err = quiet.err;
+    }
+    if (whole.ok)
+        FUZZ_CHECK(err.empty() || size_line(err));
+    else if (has(whole.err, " is a damaged PNG: "))
+        FUZZ_CHECK(err == whole.err || size_line(err));
+    else
+        FUZZ_CHECK(err == whole.err);
 }
 
 }  // namespace
@@ -62,5 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
             }
         }
     }
+    check_row_reader(data, n);
     return 0;
 }

@@ -310,6 +310,92 @@ const input_case INPUTS[] = {
 INSTANTIATE_TEST_SUITE_P(kinds, png_input, ::testing::ValuesIn(INPUTS),
                          [](const ::testing::TestParamInfo<input_case>& info) { return std::string(info.param.name); });
 
+// The file's own samples give the levels, whatever its colour chunks say
+// (editors write gAMA, sRGB, cHRM and iCCP): no gamma is applied, in 8-bit
+// pictures or 16-bit ones, exactly or with -quantise.
+struct chunked_case {
+    const char* name;
+    input_case input;
+    std::vector<std::string> chunks;
+};
+
+void PrintTo(const chunked_case& c, std::ostream* os) { *os << c.name; }
+
+class png_colour_chunks : public ::testing::TestWithParam<chunked_case> {};
+
+TEST_P(png_colour_chunks, LeaveTheStoredGreysAsTheyAre)
+{
+    const chunked_case& c = GetParam();
+    temp_dir dir;
+    png_recipe s = input_picture(c.input);
+    s.chunks = c.chunks;
+    write_file(dir.file("in.png"), make_png(s));
+    for (const char* quantise : {"", "-quantise"}) {
+        std::vector<std::string> args{dir.file("in.png"), dir.file("out.vxa")};
+        if (*quantise != '\0')
+            args.insert(args.begin(), quantise);
+        run_result r = run("png2vexa", args);
+        ASSERT_EQ(r.status, 0) << quantise << ": " << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_file(dir.file("out.vxa")), picture_vexa()) << quantise;
+    }
+}
+
+const chunked_case CHUNKED[] = {
+    {"grey8_gama_1", {"grey8", PNG_COLOR_TYPE_GRAY, 8, false}, {gama_chunk(1.0)}},
+    {"grey16_gama_045", {"grey16", PNG_COLOR_TYPE_GRAY, 16, false}, {gama_chunk(0.45455)}},
+    {"grey16_srgb", {"grey16", PNG_COLOR_TYPE_GRAY, 16, false}, {srgb_chunk()}},
+    {"grey2_gama_22", {"grey2", PNG_COLOR_TYPE_GRAY, 2, false}, {gama_chunk(2.2)}},
+    {"grey_alpha16_gama_chrm", {"ga16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false}, {gama_chunk(0.45455), chrm_chunk()}},
+    {"rgb8_gama_chrm_srgb", {"rgb8", PNG_COLOR_TYPE_RGB, 8, false}, {gama_chunk(0.45455), chrm_chunk(), srgb_chunk()}},
+    {"rgba16_iccp", {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, true}, {iccp_chunk()}},
+    {"palette4_gama_1", {"palette4", PNG_COLOR_TYPE_PALETTE, 4, false}, {gama_chunk(1.0)}},
+};
+
+INSTANTIATE_TEST_SUITE_P(chunks, png_colour_chunks, ::testing::ValuesIn(CHUNKED),
+                         [](const ::testing::TestParamInfo<chunked_case>& info) { return std::string(info.param.name); });
+
+// A colour's grey and alpha over white, as png2vexa has always worked them
+// out: luma weights on 8-bit samples, or on 16-bit samples first multiplied
+// by their alpha; the first pixel off a level is named with its grey.
+struct grey_case {
+    int bit_depth;
+    uint32_t r, g, b, a;
+};
+
+uint32_t reference_grey(const grey_case& c)
+{
+    const uint32_t max = (1u << c.bit_depth) - 1;
+    uint32_t r = c.r, g = c.g, b = c.b;
+    if (c.bit_depth == 16)
+        r = (r * c.a + 32767) / max, g = (g * c.a + 32767) / max, b = (b * c.a + 32767) / max;
+    const uint32_t grey = r == g && g == b ? r : (2126 * r + 7152 * g + 722 * b + 5000) / 10000;
+    return c.bit_depth == 16 ? grey + (max - c.a) : (grey * c.a + 255 * (255 - c.a) + 127) / 255;
+}
+
+TEST(png2vexa_greys, OfColourAndAlphaAreWorkedOutAsBefore)
+{
+    const grey_case cases[] = {
+        {8, 200, 30, 90, 255},        {8, 200, 30, 90, 77},          {8, 17, 17, 17, 200},
+        {16, 40000, 20000, 10000, 65535}, {16, 40000, 20000, 10000, 30001}, {16, 12345, 12345, 12345, 54321},
+        {16, 65535, 0, 65535, 1},
+    };
+    temp_dir dir;
+    for (const grey_case& c : cases) {
+        png_recipe s = input_picture({"rgba", PNG_COLOR_TYPE_RGB_ALPHA, c.bit_depth, false});
+        const auto level_pixel = s.samples;
+        s.samples = [&c, level_pixel](int x, int y) {
+            return x == 9 && y == 3 ? std::vector<uint32_t>{c.r, c.g, c.b, c.a} : level_pixel(x, y);
+        };
+        write_file(dir.file("in.png"), make_png(s));
+        run_result r = run("png2vexa", {dir.file("in.png"), dir.file("out.vxa")});
+        EXPECT_EQ(r.status, 2);
+        const std::string levels = c.bit_depth == 16 ? "(0, 21845, 43690 or 65535)" : "(0, 85, 170 or 255)";
+        EXPECT_EQ(r.err, dir.file("in.png") + ": pixel 9,3 is grey " + std::to_string(reference_grey(c)) +
+                             ", not a level " + levels + "; -quantise takes the nearest\r\n");
+    }
+}
+
 // Transparency from a tRNS chunk: a palette entry that is transparent, or a
 // grey that is, shows the white beneath.
 TEST(png_input_transparency, OfAPaletteEntryOrAGreyIsWhite)
@@ -444,6 +530,26 @@ std::string off_level_at(int x0, int y0, uint32_t value, int size = 48)
     return make_png(s);
 }
 
+// A palette picture whose pixel 5,6 is entry 7 of four.
+std::string palette_past_its_entries()
+{
+    png_recipe s;
+    s.color_type = PNG_COLOR_TYPE_PALETTE;
+    s.palette = {0xFFFFFF, 0xAAAAAA, 0x555555, 0x000000};
+    s.samples = [](int x, int y) {
+        return std::vector<uint32_t>{x == 5 && y == 6 ? 7u : static_cast<uint32_t>(picture_level(x, y))};
+    };
+    return make_png(s);
+}
+
+// The test picture with extra bytes after its rows in its image data: 8 MB
+// of zeros, which deflate to 8 kB.
+std::string image_data_beyond_its_rows(std::size_t extra)
+{
+    const png_recipe s = input_picture({"grey8", PNG_COLOR_TYPE_GRAY, 8, false});
+    return with_image_data(make_png(s), zlib_stream(png_raw_rows(s), extra));
+}
+
 std::string grey_png(int width, int height)
 {
     png_recipe s;
@@ -544,7 +650,7 @@ TEST_P(refused, WithItsMessageAndTheOutputUntouched)
 }
 
 const std::string PNG_USAGE = "usage: png2vexa [-r] [-quantise] [-scale:N] png_file vexa_file\r\n";
-const std::string VEXA_USAGE = "usage: vexa2png [-r] [-scale:N] vexa_file png_file\r\n";
+const std::string VEXA_USAGE = "usage: vexa2png [-r] [-indexed] [-scale:N] vexa_file png_file\r\n";
 
 std::vector<refusal> refusals()
 {
@@ -564,6 +670,12 @@ std::vector<refusal> refusals()
          "IN: pixel 17,30 is grey 128, not a level (0, 85, 170 or 255); -quantise takes the nearest\r\n"},
         {"block_of_two_levels", "png2vexa", off_level_at(9, 4, 255, 96), {"-scale:2"}, 2,
          "IN: the 2 x 2 block at pixel 8,4 is not one level; -quantise takes its mean\r\n"},
+        {"palette_index_past_its_entries", "png2vexa", palette_past_its_entries(), {}, 2,
+         "IN is a damaged PNG: pixel 5,6 is palette entry 7; its palette has 4 entries\r\n"},
+        {"image_data_a_byte_beyond_its_rows", "png2vexa", image_data_beyond_its_rows(1), {}, 2,
+         "IN is a damaged PNG: image data beyond its 48 rows\r\n"},
+        {"image_data_8_mb_beyond_its_rows", "png2vexa", image_data_beyond_its_rows(8 << 20), {}, 2,
+         "IN is a damaged PNG: image data beyond its 48 rows\r\n"},
         {"missing_input", "png2vexa", "", {}, 2, "cannot open IN\r\n"},
         {"png_unwritable_output", "png2vexa", good, {}, 2, "cannot open OUT\r\n"},
         {"png_usage_too_few", "png2vexa", good, {}, 1, PNG_USAGE},

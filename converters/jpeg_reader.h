@@ -1,0 +1,35 @@
+// JPEG pictures read row by row, for img2vexa: the one place that knows
+// libjpeg (jpeg_reader.cpp; jpeg_reader_none.cpp in a build without it).
+//
+// A JPEG much larger than what it is made into may be decoded already
+// reduced (libjpeg's DCT scaling, 1/2 to 1/8), as on_size asks.  Memory
+// stays at a few rows of the reduced picture, except for a progressive
+// JPEG, where the decoder holds the whole picture's coefficients (two bytes
+// a sample of each component, as stored: about 36 MB for a 4000 x 3000
+// colour photo of the usual 4:2:0 sampling).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// A source of bytes: up to n bytes into buf, the count (0 at the end), -1
+// when the read fails.
+using jpeg_read_fn = std::function<int32_t(uint8_t* buf, int32_t n)>;
+
+struct jpeg_rows {
+    // Once, before any row, with the picture's width and height: the
+    // reduction to decode at (1, 2, 4 or 8), or 0 to stop (the reader then
+    // returns false and prints nothing: the caller has said why).
+    std::function<int(uint32_t width, uint32_t height)> on_size;
+    // Then for y = 0 .. ceil(height / reduction) - 1 in order: that many
+    // times ceil(width / reduction) pixels of R, G, B, A, each an 8-bit
+    // sample v as v * 257 (a grey JPEG's grey in all three), A = 65535.
+    std::function<void(uint32_t y, const uint16_t* rgba)> on_row;
+};
+
+
+// Reads a JPEG from read (its first bytes included).  True when the whole
+// picture was read; false after one line on standard error that names the
+// file (name): a read error, truncated, damaged, or no JPEG reader in this
+// build; or when on_size said stop.
+bool jpeg_read_rows(const jpeg_read_fn& read, const char* name, const jpeg_rows& rows);

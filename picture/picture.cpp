@@ -1,0 +1,210 @@
+#include "picture.h"
+
+#include <algorithm>
+
+#include "picture_srgb.h"
+#include "picture_tone.h"
+#include "vexa_levels.h"
+
+namespace {
+
+int channels_of(picture_levels levels) { return levels == picture_levels::grey ? 1 : 4; }
+
+uint32_t over_white(uint32_t value, uint32_t alpha) { return (value * alpha + 65535u * (65535u - alpha) + 32767u) / 65535u; }
+
+uint32_t luma(uint32_t r, uint32_t g, uint32_t b)
+{
+    if (r == g && g == b)
+        return r;
+    return (2126u * r + 7152u * g + 722u * b + 5000u) / 10000u;
+}
+
+// picture_linear of every 16-bit grey, made once: a lookup where a photo's
+// millions of pixels each need one.  The same integers as the function.
+const std::vector<uint32_t>& linear_table()
+{
+    static const std::vector<uint32_t> table = [] {
+        std::vector<uint32_t> t(65536);
+        for (uint32_t g = 0; g < t.size(); ++g)
+            t[g] = picture_linear(g);
+        return t;
+    }();
+    return table;
+}
+
+uint64_t key_of(const std::array<uint32_t, 3>& c)
+{
+    return static_cast<uint64_t>(c[0]) << 32 | static_cast<uint64_t>(c[1]) << 16 | c[2];
+}
+
+uint32_t grey_of_key(uint64_t key)
+{
+    return luma(static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key >> 16) & 0xFFFF,
+                static_cast<uint32_t>(key) & 0xFFFF);
+}
+
+// The level whose map colour is nearest (squared distance of 16-bit
+// samples); the first of equally near ones.
+int nearest_map_level(const std::array<uint32_t, 3>& c, const std::array<uint32_t, 4>& map)
+{
+    int best = 0;
+    uint64_t best_d = UINT64_MAX;
+    for (int l = 0; l < 4; ++l) {
+        const uint32_t rgb = map[static_cast<std::size_t>(l)];
+        const uint32_t m[3] = {(rgb >> 16 & 0xFF) * 257u, (rgb >> 8 & 0xFF) * 257u, (rgb & 0xFF) * 257u};
+        uint64_t d = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int64_t diff = static_cast<int64_t>(c[static_cast<std::size_t>(k)]) - m[k];
+            d += static_cast<uint64_t>(diff * diff);
+        }
+        if (d < best_d) {
+            best = l;
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+uint32_t picture_grey(const uint16_t* rgba)
+{
+    const uint32_t c = luma(rgba[0], rgba[1], rgba[2]);
+    return rgba[3] == 65535 ? c : over_white(c, rgba[3]);
+}
+
+uint32_t picture_linear_of_grey(uint32_t grey) { return linear_table()[grey]; }
+
+std::array<uint32_t, 3> picture_over_white(const uint16_t* rgba)
+{
+    return {over_white(rgba[0], rgba[3]), over_white(rgba[1], rgba[3]), over_white(rgba[2], rgba[3])};
+}
+
+std::array<int, 4> picture_rank_levels(int n, uint32_t grey_of_middle)
+{
+    switch (n) {
+    case 1:
+        return {vexa_nearest_level(grey_of_middle, 1, 65535), 0, 0, 0};
+    case 2:
+        return {0, 3, 0, 0};
+    case 3: {
+        // Level 1's grey is 43690, level 2's 21845: halfway 32767.5.
+        return {0, grey_of_middle >= 32768 ? 1 : 2, 3, 0};
+    }
+    default:
+        return {0, 1, 2, 3};
+    }
+}
+
+picture_run::picture_run(const picture_options& opt, uint32_t width, uint32_t height, bool may_reduce)
+    : opt_(opt), geometry_(picture_place(width, height, opt.width, opt.height, opt.fit)),
+      reduction_(may_reduce ? picture_reduction(geometry_) : 1),
+      sampler_(geometry_, width, height, reduction_, channels_of(opt.levels)), values_(sampler_.row_width())
+{
+}
+
+void picture_run::row(uint32_t y, const uint16_t* rgba)
+{
+    const uint32_t n = sampler_.row_width();
+    switch (opt_.levels) {
+    case picture_levels::grey: {
+        const uint32_t* linear = linear_table().data();
+        for (uint32_t x = 0; x < n; ++x)
+            values_[x] = linear[picture_grey(rgba + 4 * static_cast<std::size_t>(x))];
+        break;
+    }
+    case picture_levels::map:
+        for (uint32_t x = 0; x < n; ++x)
+            values_[x] = static_cast<uint32_t>(
+                nearest_map_level(picture_over_white(rgba + 4 * static_cast<std::size_t>(x)), opt_.map));
+        break;
+    case picture_levels::rank:
+        if (too_many_)
+            return;
+        for (uint32_t x = 0; x < n; ++x) {
+            const uint64_t key = key_of(picture_over_white(rgba + 4 * static_cast<std::size_t>(x)));
+            const auto at = std::find(colours_.begin(), colours_.end(), key);
+            if (at == colours_.end() && colours_.size() == 4) {
+                too_many_ = true;
+                return;
+            }
+            values_[x] = static_cast<uint32_t>(at - colours_.begin());
+            if (at == colours_.end())
+                colours_.push_back(key);
+        }
+        break;
+    }
+    sampler_.add_row(y, values_.data());
+}
+
+picture_status picture_run::finish(vexa_image* out)
+{
+    if (too_many_)
+        return picture_status::too_many_colours;
+    const int cw = geometry_.x.count, ch = geometry_.y.count;
+    const std::array<uint32_t, 4>& level_light = picture_level_light();
+
+    // The light of each channel: a level map's slots stand for levels.
+    std::array<uint64_t, 4> slot_light{};
+    if (opt_.levels == picture_levels::map) {
+        for (std::size_t s = 0; s < 4; ++s)
+            slot_light[s] = level_light[s];
+    } else if (opt_.levels == picture_levels::rank) {
+        // Lightest first: by grey, then by the colour's value.
+        std::vector<std::size_t> order(colours_.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const uint32_t ga = grey_of_key(colours_[a]), gb = grey_of_key(colours_[b]);
+            return ga != gb ? ga > gb : colours_[a] > colours_[b];
+        });
+        const int n = static_cast<int>(order.size());
+        const uint32_t middle = n == 0 ? 0 : grey_of_key(colours_[order[n == 3 ? 1 : 0]]);
+        const std::array<int, 4> levels = picture_rank_levels(std::max(n, 1), middle);
+        for (std::size_t r = 0; r < order.size(); ++r)
+            slot_light[order[r]] = level_light[static_cast<std::size_t>(levels[r])];
+    }
+
+    std::vector<uint32_t> light(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch));
+    const uint64_t total = sampler_.total();
+    for (int y = 0; y < ch; ++y) {
+        for (int x = 0; x < cw; ++x) {
+            uint32_t v;
+            if (opt_.levels == picture_levels::grey) {
+                v = sampler_.mean(x, y);
+            } else {
+                uint64_t sum = 0;
+                for (int s = 0; s < 4; ++s)
+                    sum += sampler_.sum(s, x, y) * slot_light[static_cast<std::size_t>(s)];
+                v = static_cast<uint32_t>((sum + total / 2) / total);
+            }
+            light[static_cast<std::size_t>(y) * static_cast<std::size_t>(cw) + static_cast<std::size_t>(x)] = v;
+        }
+    }
+    if (opt_.normalise)
+        picture_normalise(&light);
+    picture_gamma(&light, opt_.gamma_milli);
+    const std::vector<uint8_t> levels =
+        picture_dither_levels(light, cw, ch, geometry_.x.offset, geometry_.y.offset, opt_.dither);
+
+    vexa_image img = *out;
+    img.size = -1;
+    for (const vexa_size_row& row : vexa_size_table) {
+        if (row.width == opt_.width && row.height == opt_.height) {
+            img.size = row.size;
+            img.height = row.height;
+            img.width = row.width;
+        }
+    }
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x) {
+            const int px = x - geometry_.x.offset, py = y - geometry_.y.offset;
+            int level = opt_.background;
+            if (px >= 0 && px < cw && py >= 0 && py < ch)
+                level = levels[static_cast<std::size_t>(py) * static_cast<std::size_t>(cw) + static_cast<std::size_t>(px)];
+            vexa_set_pixel(&img, x, y, opt_.reverse ? 3 - level : level);
+        }
+    }
+    *out = img;
+    return picture_status::done;
+}

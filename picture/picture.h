@@ -1,0 +1,98 @@
+// A picture of any size and colours onto a vexa image, the rows handed in
+// as a decoder produces them.
+//
+//     picture_run run(options, width, height, may_reduce);
+//     ... run.row(y, rgba) for y = 0 .. run.rows() - 1, run.row_width() pixels ...
+//     if (run.finish(&img) != picture_status::done) ...
+//
+// The way through: each pixel's colour to grey (the luma weights of
+// png2vexa on the stored values), alpha laid over white; to linear light
+// (picture_srgb.h); the area mean of each target pixel (picture_sampler.h);
+// -normalise and -gamma (picture_tone.h); dithered to the four levels
+// (picture_dither.h); the margins; -r.  With a level map (rank or map) each
+// pixel becomes its level's grey first, and the way goes on from there.
+//
+// Pixels come as R, G, B, A of 16 bits each, the values as stored scaled to
+// 16 bits (an 8-bit v as v * 257).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "picture_dither.h"
+#include "picture_geometry.h"
+#include "picture_sampler.h"
+#include "vexa.h"
+
+enum class picture_levels {
+    grey,  // the picture's greys
+    rank,  // its distinct colours (at most 4), lightest to darkest, onto the levels
+    map,   // each pixel to the nearest of four given colours, one a level
+};
+
+struct picture_options {
+    int width = 48, height = 48;  // a vexa image's size (vexa_size_table)
+    picture_fit fit = picture_fit::fit;
+    picture_dither dither = picture_dither::fs;
+    bool normalise = false;
+    int gamma_milli = 1000;  // 200 to 5000: the gamma times 1000
+    picture_levels levels = picture_levels::grey;
+    std::array<uint32_t, 4> map{};  // 0xRRGGBB of levels 0 to 3, for picture_levels::map
+    int background = 0;             // the level of the margins
+    bool reverse = false;           // every level l of the result as 3 - l
+};
+
+enum class picture_status {
+    done,
+    too_many_colours,  // rank: more than 4 distinct colours
+};
+
+// The grey of a pixel (16-bit samples), alpha laid over white: an equal R,
+// G and B stay as they are, other colours take 0.2126 R + 0.7152 G + 0.0722 B
+// rounded.
+uint32_t picture_grey(const uint16_t* rgba);
+// picture_linear(grey) by a table made once.
+uint32_t picture_linear_of_grey(uint32_t grey);
+// Each of R, G and B laid over white by its alpha.
+std::array<uint32_t, 3> picture_over_white(const uint16_t* rgba);
+
+// The levels that n distinct colours take (n from 1 to 4), lightest first:
+// 4 colours levels 0 to 3; 3 colours levels 0, 1 or 2, and 3 (the middle one
+// the level whose grey is nearer its own, grey_of_middle from 0 to 65535);
+// 2 colours levels 0 and 3; 1 colour the level nearest its grey (given as
+// grey_of_middle).
+std::array<int, 4> picture_rank_levels(int n, uint32_t grey_of_middle);
+
+class picture_run {
+public:
+    // A picture of width x height pixels (each at least 1).  may_reduce: the
+    // decoder can hand the rows reduced by picture_reduction.
+    picture_run(const picture_options& opt, uint32_t width, uint32_t height, bool may_reduce);
+
+    // The reduction the rows come at (1 unless may_reduce), their number and
+    // their width in pixels.
+    int reduction() const { return reduction_; }
+    uint32_t rows() const { return sampler_.rows(); }
+    uint32_t row_width() const { return sampler_.row_width(); }
+
+    // Row y (from 0, each once) of row_width() pixels, R, G, B, A each.
+    void row(uint32_t y, const uint16_t* rgba);
+    // True once the picture has shown more colours than rank takes: its
+    // remaining rows change nothing.
+    bool refused() const { return too_many_; }
+
+    // The vexa image made (its size, height, width and pixels; the reverse
+    // flag untouched), or why it cannot be.
+    picture_status finish(vexa_image* out);
+
+private:
+    picture_options opt_;
+    picture_geometry geometry_;
+    int reduction_;
+    picture_sampler sampler_;
+    std::vector<uint32_t> values_;  // the row being added
+    // The distinct colours seen, each 0xRRRRGGGGBBBB, for rank.
+    std::vector<uint64_t> colours_;
+    bool too_many_ = false;
+};

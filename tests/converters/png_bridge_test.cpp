@@ -1,0 +1,615 @@
+// The bridge's PNG reader called directly: png_bridge_read_rows on PNGs of
+// every kind, on files spoilt in every way the decoder tells apart, on
+// image data that inflates far beyond its rows, and on a picture of 3000
+// rows made as it is read.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos_out.h"
+#include "heap_watch.h"
+#include "png_bridge.h"
+#include "png_maker.h"
+#include "support/capture.h"
+
+#ifdef VEXA_COUNTS_INFLATE
+extern uint64_t inflated_bytes_so_far;  // inflate_count.cpp
+#endif
+
+namespace {
+
+// --- reading ---------------------------------------------------------------
+
+// A source that hands out bytes in pieces: all it may at once (piece 0),
+// or pieces of 1 to piece bytes by turns.
+png_bridge_read_fn from_string(const std::string& bytes, int piece = 0)
+{
+    auto at = std::make_shared<std::size_t>(0);
+    auto turn = std::make_shared<int>(0);
+    return [&bytes, at, turn, piece](uint8_t* buf, int32_t n) {
+        std::size_t k = std::min(static_cast<std::size_t>(n), bytes.size() - *at);
+        if (piece > 0)
+            k = std::min<std::size_t>(k, static_cast<std::size_t>(1 + (*turn)++ % piece));
+        std::memcpy(buf, bytes.data() + *at, k);
+        *at += k;
+        return static_cast<int32_t>(k);
+    };
+}
+
+// What a reading handed on and said.
+struct reading {
+    bool ok = false;
+    std::string err;
+    int sizes = 0;  // calls of on_size
+    uint32_t width = 0, height = 0;
+    std::vector<uint16_t> rgba;  // the rows, one after another
+    bool in_order = true;         // each row's y was the next
+    bool size_first = true;       // no row before on_size
+};
+
+reading read_png(const png_bridge_read_fn& source, bool go_on = true)
+{
+    reading r;
+    uint32_t next = 0;
+    png_bridge_rows rows;
+    rows.on_size = [&](uint32_t w, uint32_t h) {
+        ++r.sizes;
+        r.width = w, r.height = h;
+        return go_on;
+    };
+    rows.on_row = [&](uint32_t y, const uint16_t* rgba) {
+        r.size_first = r.size_first && r.sizes == 1;
+        r.in_order = r.in_order && y == next++;
+        r.rgba.insert(r.rgba.end(), rgba, rgba + 4 * static_cast<std::size_t>(r.width));
+    };
+    stream_capture err(PLAT_STDERR);
+    r.ok = png_bridge_read_rows(source, "in", rows);
+    r.err = err.text();
+    return r;
+}
+
+reading read_png(const std::string& png, int piece = 0) { return read_png(from_string(png, piece)); }
+
+// --- PNGs of every kind ----------------------------------------------------
+
+enum class colour_chunks { gama_1, gama_045_srgb_chrm, srgb, gama_22, iccp, gama_045_chrm };
+
+struct kind_case {
+    const char* name;
+    int color_type;
+    int bit_depth;
+    bool interlaced;
+    bool transparency;  // a tRNS chunk
+    colour_chunks chunks;
+};
+
+void PrintTo(const kind_case& c, std::ostream* os) { *os << c.name; }
+
+// A sample that changes with x, y and the channel, any value of the depth.
+uint32_t sample_at(int x, int y, int channel, int depth)
+{
+    uint32_t h = static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 40503u ^
+                 static_cast<uint32_t>(channel) * 977u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h & ((1u << depth) - 1);
+}
+
+int channels(int color_type)
+{
+    switch (color_type) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1;
+    }
+}
+
+png_recipe kind_recipe(const kind_case& c)
+{
+    png_recipe s;
+    s.width = 13;  // odd sizes: partial bytes at low depths, passes of every width
+    s.height = 11;
+    s.color_type = c.color_type;
+    s.bit_depth = c.bit_depth;
+    s.interlaced = c.interlaced;
+    const int depth = c.bit_depth;
+    if (c.color_type == PNG_COLOR_TYPE_PALETTE) {
+        // Fewer entries than the depth could index, and tRNS for half of them.
+        const int entries = depth == 1 ? 2 : depth == 2 ? 3 : depth == 4 ? 11 : 200;
+        for (int i = 0; i < entries; ++i)
+            s.palette.push_back(sample_at(i, 99, 0, 24));
+        if (c.transparency) {
+            for (int i = 0; i < (entries + 1) / 2; ++i)
+                s.palette_alpha.push_back(static_cast<uint8_t>(sample_at(i, 98, 0, 8)));
+        }
+        s.samples = [entries, depth](int x, int y) {
+            return std::vector<uint32_t>{sample_at(x, y, 0, depth) % static_cast<uint32_t>(entries)};
+        };
+    } else {
+        const int n = channels(c.color_type);
+        s.samples = [n, depth](int x, int y) {
+            std::vector<uint32_t> v;
+            for (int i = 0; i < n; ++i)
+                v.push_back(sample_at(x, y, i, depth));
+            return v;
+        };
+        // The colour of pixel 0,0 is the transparent one: it and any other
+        // pixel of that colour have alpha 0.
+        if (c.transparency && c.color_type == PNG_COLOR_TYPE_GRAY)
+            s.grey_transparent = static_cast<int>(sample_at(0, 0, 0, depth));
+        if (c.transparency && c.color_type == PNG_COLOR_TYPE_RGB)
+            s.rgb_transparent = {sample_at(0, 0, 0, depth), sample_at(0, 0, 1, depth), sample_at(0, 0, 2, depth)};
+    }
+    switch (c.chunks) {
+    case colour_chunks::gama_1: s.chunks = {gama_chunk(1.0)}; break;
+    case colour_chunks::gama_045_srgb_chrm: s.chunks = {gama_chunk(0.45455), chrm_chunk(), srgb_chunk()}; break;
+    case colour_chunks::srgb: s.chunks = {srgb_chunk()}; break;
+    case colour_chunks::gama_22: s.chunks = {gama_chunk(2.2)}; break;
+    case colour_chunks::iccp: s.chunks = {iccp_chunk()}; break;
+    case colour_chunks::gama_045_chrm: s.chunks = {gama_chunk(0.45455), chrm_chunk()}; break;
+    }
+    return s;
+}
+
+// The RGBA the recipe's pixel must come out as: its samples scaled to 16
+// bits, grey in R, G and B, the palette's entry, tRNS's alpha.
+std::vector<uint16_t> expected_rgba(const png_recipe& s)
+{
+    const uint32_t max = (1u << s.bit_depth) - 1;
+    auto wide = [max](uint32_t v) { return static_cast<uint16_t>(v * 65535u / max); };
+    std::vector<uint16_t> out;
+    for (int y = 0; y < s.height; ++y) {
+        for (int x = 0; x < s.width; ++x) {
+            const std::vector<uint32_t> v = s.samples(x, y);
+            uint16_t r, g, b, a = 65535;
+            switch (s.color_type) {
+            case PNG_COLOR_TYPE_PALETTE: {
+                const uint32_t c = s.palette[v[0]];
+                r = static_cast<uint16_t>((c >> 16) * 257), g = static_cast<uint16_t>((c >> 8 & 0xFF) * 257),
+                b = static_cast<uint16_t>((c & 0xFF) * 257);
+                if (v[0] < s.palette_alpha.size())
+                    a = static_cast<uint16_t>(s.palette_alpha[v[0]] * 257);
+                break;
+            }
+            case PNG_COLOR_TYPE_GRAY:
+                r = g = b = wide(v[0]);
+                if (s.grey_transparent >= 0 && v[0] == static_cast<uint32_t>(s.grey_transparent))
+                    a = 0;
+                break;
+            case PNG_COLOR_TYPE_GRAY_ALPHA: r = g = b = wide(v[0]), a = wide(v[1]); break;
+            case PNG_COLOR_TYPE_RGB:
+                r = wide(v[0]), g = wide(v[1]), b = wide(v[2]);
+                if (s.rgb_transparent == v)
+                    a = 0;
+                break;
+            default: r = wide(v[0]), g = wide(v[1]), b = wide(v[2]), a = wide(v[3]); break;
+            }
+            out.insert(out.end(), {r, g, b, a});
+        }
+    }
+    return out;
+}
+
+class png_kinds : public ::testing::TestWithParam<kind_case> {};
+
+// Each kind read as stored, whatever its colour chunks say, in pieces of
+// any size: on_size first, then every row in order.
+TEST_P(png_kinds, ReadAsStoredWhateverItsColourChunks)
+{
+    const png_recipe s = kind_recipe(GetParam());
+    const std::string png = make_png(s);
+    const std::vector<uint16_t> want = expected_rgba(s);
+    for (int piece : {0, 1, 7}) {
+        SCOPED_TRACE("pieces of at most " + std::to_string(piece) + " bytes (0: all at once)");
+        const reading r = read_png(png, piece);
+        ASSERT_TRUE(r.ok) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.sizes, 1);
+        EXPECT_EQ(r.width, 13u);
+        EXPECT_EQ(r.height, 11u);
+        EXPECT_TRUE(r.size_first);
+        EXPECT_TRUE(r.in_order);
+        ASSERT_EQ(r.rgba.size(), want.size());
+        int wrong = 0;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            if (r.rgba[i] != want[i] && ++wrong <= 4)
+                ADD_FAILURE() << "pixel " << i / 4 % 13 << "," << i / 4 / 13 << " channel " << i % 4 << ": "
+                              << r.rgba[i] << ", not " << want[i];
+        }
+    }
+    // tRNS is met in the picture: some pixel is not opaque.
+    if (GetParam().transparency) {
+        bool seen = false;
+        for (std::size_t i = 3; i < want.size(); i += 4)
+            seen = seen || want[i] != 65535;
+        EXPECT_TRUE(seen);
+    }
+}
+
+using cc = colour_chunks;
+const kind_case KINDS[] = {
+    {"grey1", PNG_COLOR_TYPE_GRAY, 1, false, false, cc::gama_1},
+    {"grey2", PNG_COLOR_TYPE_GRAY, 2, false, false, cc::gama_045_srgb_chrm},
+    {"grey4", PNG_COLOR_TYPE_GRAY, 4, false, false, cc::srgb},
+    {"grey8", PNG_COLOR_TYPE_GRAY, 8, false, false, cc::gama_22},
+    {"grey16", PNG_COLOR_TYPE_GRAY, 16, false, false, cc::gama_045_srgb_chrm},
+    {"grey2_trns", PNG_COLOR_TYPE_GRAY, 2, false, true, cc::gama_1},
+    {"grey8_trns", PNG_COLOR_TYPE_GRAY, 8, false, true, cc::iccp},
+    {"grey16_trns", PNG_COLOR_TYPE_GRAY, 16, false, true, cc::gama_045_chrm},
+    {"grey_alpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false, cc::gama_045_srgb_chrm},
+    {"grey_alpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false, cc::gama_1},
+    {"rgb8", PNG_COLOR_TYPE_RGB, 8, false, false, cc::srgb},
+    {"rgb16", PNG_COLOR_TYPE_RGB, 16, false, false, cc::gama_22},
+    {"rgb8_trns", PNG_COLOR_TYPE_RGB, 8, false, true, cc::gama_045_chrm},
+    {"rgb16_trns", PNG_COLOR_TYPE_RGB, 16, false, true, cc::srgb},
+    {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, cc::gama_045_srgb_chrm},
+    {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false, cc::iccp},
+    {"palette1", PNG_COLOR_TYPE_PALETTE, 1, false, false, cc::gama_1},
+    {"palette2", PNG_COLOR_TYPE_PALETTE, 2, false, false, cc::gama_045_srgb_chrm},
+    {"palette4_trns", PNG_COLOR_TYPE_PALETTE, 4, false, true, cc::gama_22},
+    {"palette8", PNG_COLOR_TYPE_PALETTE, 8, false, false, cc::srgb},
+    {"palette8_trns", PNG_COLOR_TYPE_PALETTE, 8, false, true, cc::gama_045_chrm},
+    {"interlaced_grey2", PNG_COLOR_TYPE_GRAY, 2, true, false, cc::gama_1},
+    {"interlaced_grey16_trns", PNG_COLOR_TYPE_GRAY, 16, true, true, cc::gama_045_srgb_chrm},
+    {"interlaced_rgb8", PNG_COLOR_TYPE_RGB, 8, true, false, cc::gama_22},
+    {"interlaced_rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, true, false, cc::srgb},
+    {"interlaced_palette4_trns", PNG_COLOR_TYPE_PALETTE, 4, true, true, cc::gama_045_chrm},
+};
+
+INSTANTIATE_TEST_SUITE_P(kinds, png_kinds, ::testing::ValuesIn(KINDS),
+                         [](const ::testing::TestParamInfo<kind_case>& info) { return std::string(info.param.name); });
+
+// Interlaced pictures of every small size, where some of the seven passes
+// are empty (a pass of no pixels has no filter bytes either).
+TEST(png_rows, InterlacedPicturesOfEverySmallSize)
+{
+    for (int w = 1; w <= 9; ++w) {
+        for (int h = 1; h <= 9; ++h) {
+            png_recipe s = kind_recipe({"grey8", PNG_COLOR_TYPE_GRAY, 8, true, false, cc::gama_1});
+            s.width = w, s.height = h;
+            const reading r = read_png(make_png(s));
+            ASSERT_TRUE(r.ok) << w << " x " << h << ": " << r.err;
+            EXPECT_EQ(r.rgba, expected_rgba(s)) << w << " x " << h;
+        }
+    }
+}
+
+// on_size decides: false stops the reading with nothing said and no row;
+// and a size past libpng's own default limit of 1,000,000 is offered to it.
+TEST(png_rows, OnSizeDecidesWhatIsRead)
+{
+    const std::string png = make_png(kind_recipe(KINDS[0]));
+    const reading stopped = read_png(from_string(png), false);
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_EQ(stopped.err, "");
+    EXPECT_EQ(stopped.sizes, 1);
+    EXPECT_TRUE(stopped.rgba.empty());
+
+    png_recipe wide;
+    wide.width = 1000001;
+    wide.height = 2;
+    wide.bit_depth = 1;
+    wide.samples = [](int x, int y) { return std::vector<uint32_t>{(x == 999999 && y == 1) ? 1u : 0u}; };
+    const reading r = read_png(make_png(wide));
+    ASSERT_TRUE(r.ok) << r.err;
+    ASSERT_EQ(r.rgba.size(), 4u * 2 * 1000001);
+    EXPECT_EQ(r.rgba[4 * (1000001 + 999999)], 65535);
+    EXPECT_EQ(r.rgba[4 * (1000001 + 999998)], 0);
+}
+
+// --- spoilt files --------------------------------------------------------
+
+// A 48 x 48 grey picture of the four levels: a vexa image's size, so that
+// the decoder reads it as far as the reader does.
+png_recipe levels_recipe()
+{
+    png_recipe s;
+    s.samples = [](int x, int y) { return std::vector<uint32_t>{static_cast<uint32_t>(85 * ((x + y) % 4))}; };
+    return s;
+}
+
+std::size_t find_chunk(const std::string& png, const char* type)
+{
+    const std::size_t at = png.find(type);
+    EXPECT_NE(at, std::string::npos) << type;
+    return at - 4;  // its length's first byte
+}
+
+std::string flipped(std::string png, std::size_t at)
+{
+    png[at] = static_cast<char>(png[at] ^ 0x10);
+    return png;
+}
+
+std::string without_last(const std::string& png, std::size_t n) { return png.substr(0, png.size() - n); }
+
+struct spoilt {
+    const char* name;
+    std::string png;
+    std::string message;  // after "in"; empty: a damaged PNG, libpng's reason
+};
+
+void PrintTo(const spoilt& c, std::ostream* os) { *os << c.name; }
+
+std::vector<spoilt> spoilt_files()
+{
+    const png_recipe s = levels_recipe();
+    const std::string good = make_png(s);
+    const std::string rows = png_raw_rows(s);
+    const std::size_t idat = find_chunk(good, "IDAT");
+    const std::string with_bad_stream_header = with_image_data(good, std::string("\x78\x00", 2) + zlib_stream(rows).substr(2));
+    std::string bad_adler = zlib_stream(rows);
+    bad_adler.back() = static_cast<char>(bad_adler.back() ^ 1);
+    const std::string beyond = with_image_data(good, zlib_stream(rows + '\0'));
+    const std::string bomb = with_image_data(good, zlib_stream(rows, 16 << 20));
+    png_recipe palette;
+    palette.color_type = PNG_COLOR_TYPE_PALETTE;
+    palette.palette = {0xFFFFFF, 0xAAAAAA, 0x555555, 0x000000};
+    palette.samples = [](int x, int y) {
+        return std::vector<uint32_t>{x == 5 && y == 6 ? 7u : static_cast<uint32_t>((x + y) % 4)};
+    };
+    png_recipe nameless = s;
+    nameless.chunks = {png_chunk("ab1d", "x")};
+    const std::string damaged_ = " is a damaged PNG: ";
+    return {
+        {"no_signature", "GIF89a and so on", " is not a PNG\r\n"},
+        {"cut_in_the_signature", good.substr(0, 7), " is not a PNG\r\n"},
+        {"cut_in_a_chunk_header", good.substr(0, 12), " is a truncated PNG\r\n"},
+        {"cut_in_the_image_data", good.substr(0, idat + 30), " is a truncated PNG\r\n"},
+        {"cut_before_iend", without_last(good, 12), " is a truncated PNG\r\n"},
+        {"cut_in_the_iend_checksum", without_last(good, 1), " is a truncated PNG\r\n"},
+        {"bad_ihdr_checksum", flipped(good, 29), " has a bad checksum in its IHDR chunk\r\n"},
+        {"image_data_changed_not_its_checksum", flipped(good, idat + 10), " has a bad checksum in its IDAT chunk\r\n"},
+        {"bad_iend_checksum", flipped(good, good.size() - 1), " has a bad checksum in its IEND chunk\r\n"},
+        {"chunk_without_a_name", make_png(nameless), damaged_ + "a chunk without a name\r\n"},
+        {"stream_header_damaged", with_bad_stream_header, damaged_ + "IDAT: incorrect header check\r\n"},
+        {"stream_damaged_then_cut", without_last(with_bad_stream_header, 3), " is a truncated PNG\r\n"},
+        {"stream_damaged_then_bad_iend_checksum", flipped(with_bad_stream_header, with_bad_stream_header.size() - 2),
+         " has a bad checksum in its IEND chunk\r\n"},
+        {"stream_checksum_wrong", with_image_data(good, bad_adler), damaged_ + "IDAT: incorrect data check\r\n"},
+        {"stream_short_of_the_rows", with_image_data(good, zlib_stream(rows.substr(0, rows.size() - 1))), ""},
+        {"stream_without_its_end", with_image_data(good, without_last(zlib_stream(rows), 4)), ""},
+        {"palette_index_past_its_entries", make_png(palette),
+         damaged_ + "pixel 5,6 is palette entry 7; its palette has 4 entries\r\n"},
+        {"one_byte_beyond_the_rows", beyond, damaged_ + "image data beyond its 48 rows\r\n"},
+        {"sixteen_mb_beyond_the_rows", bomb, damaged_ + "image data beyond its 48 rows\r\n"},
+        {"beyond_the_rows_then_cut", without_last(bomb, 5), " is a truncated PNG\r\n"},
+        {"beyond_the_rows_then_bad_iend_checksum", flipped(bomb, bomb.size() - 3),
+         " has a bad checksum in its IEND chunk\r\n"},
+    };
+}
+
+class spoilt_png : public ::testing::TestWithParam<spoilt> {};
+
+// Refused with the decoder's own line, whether the bytes come whole or a
+// few at a time; what follows damage is still walked, so that a cut or a
+// bad checksum further on is what is told.
+TEST_P(spoilt_png, IsRefusedWithTheDecodersMessage)
+{
+    const spoilt& c = GetParam();
+    std::string decoded;
+    {
+        stream_capture err(PLAT_STDERR);
+        vexa_image img{};
+        EXPECT_EQ(png_bridge_decode(reinterpret_cast<const uint8_t*>(c.png.data()), c.png.size(), "in",
+                                    png_bridge_options{}, &img),
+                  0);
+        decoded = err.text();
+    }
+    if (c.message.empty()) {
+        const std::string head = "in is a damaged PNG: ";
+        EXPECT_EQ(decoded.rfind(head, 0), 0u) << decoded;
+        EXPECT_GT(decoded.size(), head.size() + 2) << "no reason given";
+    } else {
+        EXPECT_EQ(decoded, "in" + c.message);
+    }
+    for (int piece : {0, 5}) {
+        const reading r = read_png(c.png, piece);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.err, decoded) << "pieces of " << piece;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(files, spoilt_png, ::testing::ValuesIn(spoilt_files()),
+                         [](const ::testing::TestParamInfo<spoilt>& info) { return std::string(info.param.name); });
+
+// What a valid stream may hold beyond its rows is taken: an empty stored
+// block (a full flush) before the end, and bytes after the stream's end.
+TEST(png_rows, TakesWhatAValidStreamHoldsBeyondItsRows)
+{
+    const png_recipe s = levels_recipe();
+    const std::string good = make_png(s);
+    const std::string rows = png_raw_rows(s);
+    for (const std::string& data : {zlib_stream(rows, 0, true), zlib_stream(rows) + "after"}) {
+        const reading r = read_png(with_image_data(good, data));
+        EXPECT_TRUE(r.ok) << r.err;
+        EXPECT_EQ(r.rgba, read_png(good).rgba);
+    }
+}
+
+// A source that fails is "cannot read", and nothing else is said.
+TEST(png_rows, ReadErrorIsCannotRead)
+{
+    const std::string good = make_png(levels_recipe());
+    for (std::size_t fail_at : {std::size_t{0}, std::size_t{8}, good.size() / 2}) {
+        std::size_t at = 0;
+        const reading r = read_png([&](uint8_t* buf, int32_t n) -> int32_t {
+            if (at >= fail_at)
+                return -1;
+            const std::size_t k = std::min({static_cast<std::size_t>(n), fail_at - at, good.size() - at});
+            std::memcpy(buf, good.data() + at, k);
+            at += k;
+            return static_cast<int32_t>(k);
+        });
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.err, "cannot read in\r\n") << "failing at byte " << fail_at;
+    }
+}
+
+// --- how much is inflated -----------------------------------------------
+
+// Image data that inflates to 16 MB more than the rows is refused having
+// inflated (the reader and libpng together) little more than the rows
+// twice over.  A whole good file shows that the count sees both.
+TEST(png_rows, InflatesLittleMoreThanTheRowsTake)
+{
+#ifndef VEXA_COUNTS_INFLATE
+    GTEST_SKIP() << "inflate is counted only where the test can stand in for zlib's (not on Windows)";
+#else
+    const png_recipe s = levels_recipe();
+    const std::string good = make_png(s);
+    const uint64_t rows = png_raw_rows(s).size();  // 48 x 49
+
+    uint64_t before = inflated_bytes_so_far;
+    ASSERT_TRUE(read_png(good).ok);
+    EXPECT_EQ(inflated_bytes_so_far - before, 2 * rows);
+
+    const std::string bomb = with_image_data(good, zlib_stream(png_raw_rows(s), 16 << 20));
+    before = inflated_bytes_so_far;
+    const reading r = read_png(bomb);
+    const uint64_t inflated = inflated_bytes_so_far - before;
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.err, "in is a damaged PNG: image data beyond its 48 rows\r\n");
+    EXPECT_LE(inflated, 2 * rows + 32768) << "of " << (16 << 20) + rows;
+#endif
+}
+
+// --- many rows ---------------------------------------------------------
+
+// An 8-bit RGB PNG made as it is read, never whole: its rows deflated as
+// stored blocks (so the file is as long as its pixels), put out in IDAT
+// chunks a row at a time.  Everything it needs is taken before reading.
+class png_stream {
+public:
+    png_stream(uint32_t width, uint32_t height) : width_(width), height_(height), row_(1 + 3 * std::size_t{width})
+    {
+        pending_.reserve(1 << 20);
+        deflateInit(&zs_, 0);
+        std::string head = std::string("\x89PNG\r\n\x1a\n", 8);
+        std::string ihdr;
+        for (uint32_t v : {width, height})
+            for (int k = 24; k >= 0; k -= 8)
+                ihdr += static_cast<char>(v >> k);
+        ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+        head += png_chunk("IHDR", ihdr);
+        pending_.assign(head.begin(), head.end());
+        deflated_.resize(1 << 18);
+    }
+    ~png_stream() { deflateEnd(&zs_); }
+
+    static uint8_t value(uint32_t x, uint32_t y, int c) { return static_cast<uint8_t>(x * 7 + y * 13 + c * 101); }
+
+    int32_t read(uint8_t* buf, int32_t n)
+    {
+        while (at_ == pending_.size() && !finished_)
+            make_more();
+        const std::size_t k = std::min(static_cast<std::size_t>(n), pending_.size() - at_);
+        std::memcpy(buf, pending_.data() + at_, k);
+        at_ += k;
+        given_ += k;
+        return static_cast<int32_t>(k);
+    }
+
+    uint32_t rows_made() const { return made_; }
+    uint64_t given() const { return given_; }
+
+private:
+    // The next row deflated, and what zlib put out as an IDAT chunk; IEND
+    // after the last.
+    void make_more()
+    {
+        pending_.clear();
+        at_ = 0;
+        const bool last = made_ + 1 == height_;
+        row_[0] = 0;
+        for (uint32_t x = 0; x < width_; ++x)
+            for (int c = 0; c < 3; ++c)
+                row_[1 + 3 * x + c] = value(x, made_, c);
+        ++made_;
+        zs_.next_in = row_.data();
+        zs_.avail_in = static_cast<uInt>(row_.size());
+        do {
+            zs_.next_out = deflated_.data();
+            zs_.avail_out = static_cast<uInt>(deflated_.size());
+            deflate(&zs_, last ? Z_FINISH : Z_NO_FLUSH);
+            put_chunk("IDAT", deflated_.data(), deflated_.size() - zs_.avail_out);
+        } while (zs_.avail_out == 0);
+        if (last) {
+            put_chunk("IEND", nullptr, 0);
+            finished_ = true;
+        }
+    }
+
+    void put_chunk(const char* type, const uint8_t* data, std::size_t n)
+    {
+        if (n == 0 && std::strcmp(type, "IEND") != 0)
+            return;
+        uint8_t head[8] = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
+                           static_cast<uint8_t>(n)};
+        std::memcpy(head + 4, type, 4);
+        uLong crc = crc32(0, head + 4, 4);
+        if (n > 0)
+            crc = crc32(crc, data, static_cast<uInt>(n));
+        pending_.insert(pending_.end(), head, head + 8);
+        if (n > 0)
+            pending_.insert(pending_.end(), data, data + n);
+        for (int k = 24; k >= 0; k -= 8)
+            pending_.push_back(static_cast<uint8_t>(crc >> k));
+    }
+
+    uint32_t width_, height_;
+    uint32_t made_ = 0;
+    bool finished_ = false;
+    std::vector<uint8_t> row_;
+    std::vector<uint8_t> deflated_;
+    std::vector<uint8_t> pending_;
+    std::size_t at_ = 0;
+    uint64_t given_ = 0;
+    z_stream zs_{};
+};
+
+// A 4000 x 3000 picture (36 MB of samples) is read a few rows behind its
+// making, holding no more than a few rows' worth at once.
+TEST(png_rows, ManyRowsAreReadAsTheyComeInLittleMemory)
+{
+    constexpr uint32_t W = 4000, H = 3000;
+    png_stream stream(W, H);
+    uint32_t next = 0;
+    uint32_t most_ahead = 0;  // rows made beyond the one handed on
+    bool right = true;
+    png_bridge_rows rows;
+    rows.on_size = [](uint32_t w, uint32_t h) { return w == W && h == H; };
+    rows.on_row = [&](uint32_t y, const uint16_t* rgba) {
+        right = right && y == next++;
+        most_ahead = std::max(most_ahead, stream.rows_made() - (y + 1));
+        for (uint32_t x = 0; x < W; ++x)
+            for (int c = 0; c < 3; ++c)
+                right = right && rgba[4 * x + c] == png_stream::value(x, y, c) * 257 && rgba[4 * x + 3] == 65535;
+    };
+    std::size_t peak = 0;
+    bool ok = false;
+    {
+        const png_bridge_read_fn source = [&stream](uint8_t* buf, int32_t n) { return stream.read(buf, n); };
+        const heap_watch watch;
+        ok = png_bridge_read_rows(source, "in", rows);
+        peak = watch.peak();
+    }
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(right);
+    EXPECT_EQ(next, H);
+    EXPECT_GT(stream.given(), uint64_t{W} * 3 * H);
+    // Its input block (64 KB), libpng's and zlib's buffers, a few rows.
+    EXPECT_LE(most_ahead, 16u);
+    EXPECT_LT(peak, std::size_t{1} << 20) << "of a picture of " << W * 3 * H << " bytes";
+}
+
+}  // namespace

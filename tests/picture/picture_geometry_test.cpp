@@ -1,0 +1,100 @@
+// Where a picture lands: -fit, -fill, -stretch, and the decoder's reduction.
+#include <gtest/gtest.h>
+
+#include "picture_geometry.h"
+
+namespace {
+
+struct place_case {
+    uint32_t w, h;
+    int tw, th;
+    picture_fit fit;
+    int x_offset, x_count, y_offset, y_count;
+    bool nearest;
+};
+
+const char* fit_name(picture_fit f) { return f == picture_fit::fit ? "fit" : f == picture_fit::fill ? "fill" : "stretch"; }
+
+TEST(picture_place, PlacesThePicture)
+{
+    const place_case cases[] = {
+        // -fit: the longer side fills the target, the shorter one centred
+        // (its count rounded, at least 1).
+        {4000, 3000, 48, 48, picture_fit::fit, 0, 48, 6, 36, false},
+        {3000, 4000, 48, 48, picture_fit::fit, 6, 36, 0, 48, false},
+        {100, 33, 48, 48, picture_fit::fit, 0, 48, 16, 16, false},   // 15.84 rows: 16
+        {100, 1, 48, 48, picture_fit::fit, 0, 48, 23, 1, false},     // 0.48 rows: 1
+        {1000, 1000, 64, 24, picture_fit::fit, 20, 24, 0, 24, false},
+        // -fit, smaller than the target: whole blocks, centred.
+        {48, 48, 48, 48, picture_fit::fit, 0, 48, 0, 48, false},
+        {16, 16, 48, 48, picture_fit::fit, 0, 48, 0, 48, true},      // 3 x 3 blocks
+        {20, 10, 48, 48, picture_fit::fit, 4, 40, 14, 20, true},     // 2 x 2 blocks
+        {30, 30, 48, 48, picture_fit::fit, 9, 30, 9, 30, false},     // no whole factor above 1
+        {17, 5, 64, 24, picture_fit::fit, 6, 51, 4, 15, true},       // 3: 64 / 17 = 3.8, 24 / 5 = 4.8
+        // -fill: covers the target, the middle cut out.
+        {4000, 3000, 48, 48, picture_fit::fill, 0, 48, 0, 48, false},
+        {96, 48, 48, 48, picture_fit::fill, 0, 48, 0, 48, false},
+        {24, 12, 48, 48, picture_fit::fill, 0, 48, 0, 48, true},
+        // -stretch: each side on its own.
+        {100, 10, 48, 48, picture_fit::stretch, 0, 48, 0, 48, true},  // x reduced, y enlarged
+        {7, 3, 32, 32, picture_fit::stretch, 0, 32, 0, 32, true},
+    };
+    for (const place_case& c : cases) {
+        const picture_geometry g = picture_place(c.w, c.h, c.tw, c.th, c.fit);
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " -" << fit_name(c.fit) << " into " << c.tw << "x" << c.th);
+        EXPECT_EQ(g.x.offset, c.x_offset);
+        EXPECT_EQ(g.x.count, c.x_count);
+        EXPECT_EQ(g.y.offset, c.y_offset);
+        EXPECT_EQ(g.y.count, c.y_count);
+        EXPECT_EQ(g.y.nearest, c.nearest);
+        // Every target pixel lies inside the picture.
+        for (const picture_axis* a : {&g.x, &g.y}) {
+            const uint64_t n = a == &g.x ? c.w : c.h;
+            EXPECT_LE(a->start + static_cast<uint64_t>(a->count) * a->step, n * a->unit);
+        }
+    }
+}
+
+// -fill of a wide picture takes the middle: 96 x 48 into 48 x 48 keeps
+// columns 24 to 71; 100 x 48 keeps 26 to 73; 97 x 48 cuts half a column
+// at each side.
+TEST(picture_place, FillCutsTheMiddle)
+{
+    struct cut_case {
+        uint32_t w;
+        double first;  // the first picture column shown, fractional
+    };
+    for (const cut_case c : {cut_case{96, 24}, {100, 26}, {97, 24.5}}) {
+        const picture_axis a = picture_place(c.w, 48, 48, 48, picture_fit::fill).x;
+        EXPECT_DOUBLE_EQ(double(a.start) / double(a.unit), c.first) << c.w;
+        EXPECT_DOUBLE_EQ(double(a.step) / double(a.unit), 1.0) << c.w;
+    }
+    // A tall one, the middle rows.
+    const picture_axis y = picture_place(30, 90, 48, 24, picture_fit::fill).y;
+    EXPECT_DOUBLE_EQ(double(y.start) / double(y.unit), (90 - 24 * 30.0 / 48) / 2);
+}
+
+TEST(picture_reduction, LeavesFourReducedPixelsToATargetPixel)
+{
+    struct reduction_case {
+        uint32_t w, h;
+        picture_fit fit;
+        int want;
+    };
+    const reduction_case cases[] = {
+        {4000, 3000, picture_fit::fit, 8},  // 83 pixels a target pixel
+        {1536, 1536, picture_fit::fit, 8},  // 32: exactly 4 at 1/8
+        {1535, 1535, picture_fit::fit, 4},
+        {768, 768, picture_fit::fit, 4},
+        {384, 384, picture_fit::fit, 2},
+        {383, 383, picture_fit::fit, 1},
+        {48, 48, picture_fit::fit, 1},
+        {4000, 100, picture_fit::stretch, 1},  // 100 rows onto 48: not 4 each
+        {4000, 3000, picture_fit::fill, 8},
+        {16, 16, picture_fit::fit, 1},
+    };
+    for (const reduction_case& c : cases)
+        EXPECT_EQ(picture_reduction(picture_place(c.w, c.h, 48, 48, c.fit)), c.want) << c.w << "x" << c.h;
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// The whole way through on pictures made in memory: exact at the target
+// size, blocks and margins, the cut of -fill, -stretch, -r, the level maps.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "picture.h"
+#include "vexa_levels.h"
+
+namespace {
+
+using pixel_fn = std::function<std::array<uint16_t, 4>(uint32_t x, uint32_t y)>;
+
+std::array<uint16_t, 4> grey16(uint32_t grey8) { return {uint16_t(grey8 * 257), uint16_t(grey8 * 257), uint16_t(grey8 * 257), 65535}; }
+
+std::array<uint16_t, 4> rgb8(uint32_t rgb)
+{
+    return {uint16_t((rgb >> 16 & 0xFF) * 257), uint16_t((rgb >> 8 & 0xFF) * 257), uint16_t((rgb & 0xFF) * 257), 65535};
+}
+
+// Runs the picture of w x h through, rows at the run's reduction taken at
+// each reduced pixel's first picture pixel.
+picture_status make(const picture_options& opt, uint32_t w, uint32_t h, const pixel_fn& px, vexa_image* img,
+                    bool may_reduce = false)
+{
+    picture_run run(opt, w, h, may_reduce);
+    std::vector<uint16_t> row(4 * static_cast<std::size_t>(run.row_width()));
+    const auto d = static_cast<uint32_t>(run.reduction());
+    for (uint32_t y = 0; y < run.rows(); ++y) {
+        for (uint32_t x = 0; x < run.row_width(); ++x) {
+            const std::array<uint16_t, 4> p = px(x * d, y * d);
+            std::copy(p.begin(), p.end(), row.begin() + 4 * static_cast<std::ptrdiff_t>(x));
+        }
+        run.row(y, row.data());
+    }
+    *img = vexa_image{};
+    return run.finish(img);
+}
+
+std::vector<int> levels_of(const vexa_image& img)
+{
+    std::vector<int> out;
+    for (int y = 0; y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x)
+            out.push_back(vexa_pixel(&img, x, y));
+    }
+    return out;
+}
+
+int random_level(uint32_t x, uint32_t y) { return static_cast<int>((x * 2654435761u ^ y * 40503u) >> 7) & 3; }
+
+// A picture at the target size, drawn in the levels' greys, comes out
+// exactly: every size, every dither, -fit, -fill and -stretch; with -r
+// reversed.
+TEST(picture_run, TargetSizeComesOutExactly)
+{
+    for (const vexa_size_row& size : vexa_size_table) {
+        for (picture_dither how :
+             {picture_dither::fs, picture_dither::atkinson, picture_dither::ordered, picture_dither::none}) {
+            for (bool reverse : {false, true}) {
+                picture_options opt;
+                opt.width = size.width;
+                opt.height = size.height;
+                opt.dither = how;
+                opt.reverse = reverse;
+                opt.fit = reverse ? picture_fit::fill : picture_fit::stretch;
+                vexa_image img;
+                ASSERT_EQ(make(opt, uint32_t(size.width), uint32_t(size.height),
+                               [](uint32_t x, uint32_t y) { return grey16(VEXA_GREY[random_level(x, y)]); }, &img),
+                          picture_status::done);
+                EXPECT_EQ(img.size, size.size);
+                EXPECT_EQ(img.width, size.width);
+                EXPECT_EQ(img.height, size.height);
+                int wrong = 0;
+                for (int y = 0; y < img.height; ++y) {
+                    for (int x = 0; x < img.width; ++x) {
+                        const int want = random_level(uint32_t(x), uint32_t(y));
+                        wrong += vexa_pixel(&img, x, y) != (reverse ? 3 - want : want);
+                    }
+                }
+                EXPECT_EQ(wrong, 0) << size.width << "x" << size.height << " dither " << int(how);
+            }
+        }
+    }
+}
+
+// A 16 x 8 picture is enlarged to 48 x 24 in 3 x 3 blocks, centred with 12
+// rows of margin above and below in the level of -bg (reversed by -r too).
+TEST(picture_run, SmallPictureIsBlocksWithMargins)
+{
+    for (int bg : {0, 2}) {
+        for (bool reverse : {false, true}) {
+            picture_options opt;
+            opt.background = bg;
+            opt.reverse = reverse;
+            vexa_image img;
+            ASSERT_EQ(make(opt, 16, 8, [](uint32_t x, uint32_t y) { return grey16(VEXA_GREY[random_level(x, y)]); }, &img),
+                      picture_status::done);
+            for (int y = 0; y < 48; ++y) {
+                for (int x = 0; x < 48; ++x) {
+                    int want = y >= 12 && y < 36 ? random_level(uint32_t(x / 3), uint32_t((y - 12) / 3)) : bg;
+                    if (reverse)
+                        want = 3 - want;
+                    ASSERT_EQ(vexa_pixel(&img, x, y), want) << x << "," << y << " bg " << bg;
+                }
+            }
+        }
+    }
+}
+
+// -fill of a 96 x 48 picture shows its columns 24 to 71; -stretch of it
+// takes the mean of each two columns (two levels' greys whose mean light is
+// a third level's is not there to test, so: two equal columns).
+TEST(picture_run, FillCutsAndStretchAverages)
+{
+    const auto column_level = [](uint32_t x, uint32_t y) { return random_level(x / 2, y); };
+    picture_options opt;
+    opt.fit = picture_fit::fill;
+    vexa_image img;
+    ASSERT_EQ(make(opt, 96, 48, [&](uint32_t x, uint32_t y) { return grey16(VEXA_GREY[column_level(x, y)]); }, &img),
+              picture_status::done);
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 48; ++x)
+            ASSERT_EQ(vexa_pixel(&img, x, y), column_level(uint32_t(x + 24), uint32_t(y))) << x << "," << y;
+    }
+    opt.fit = picture_fit::stretch;
+    ASSERT_EQ(make(opt, 96, 48, [&](uint32_t x, uint32_t y) { return grey16(VEXA_GREY[column_level(x, y)]); }, &img),
+              picture_status::done);
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 48; ++x)
+            ASSERT_EQ(vexa_pixel(&img, x, y), column_level(uint32_t(2 * x), uint32_t(y))) << x << "," << y;
+    }
+}
+
+// Grey of a colour by the luma weights; alpha over white.
+TEST(picture_grey, LumaAndAlphaOverWhite)
+{
+    const uint16_t red[4] = {65535, 0, 0, 65535};
+    EXPECT_EQ(picture_grey(red), (2126u * 65535 + 5000) / 10000);
+    const uint16_t grey[4] = {1234, 1234, 1234, 65535};
+    EXPECT_EQ(picture_grey(grey), 1234u);
+    const uint16_t clear[4] = {0, 0, 0, 0};
+    EXPECT_EQ(picture_grey(clear), 65535u);
+    const uint16_t half[4] = {0, 0, 0, 32768};
+    EXPECT_EQ(picture_grey(half), 32767u);
+}
+
+// The typical LCD palette of four greens, lightest first, and its picture
+// at the target size in those colours: -levels:rank gives each its level.
+constexpr uint32_t GREENS[4] = {0x9bbc0f, 0x8bac0f, 0x306230, 0x0f380f};
+
+TEST(picture_levels, RankGivesFourSimilarColoursFourLevels)
+{
+    picture_options opt;
+    opt.levels = picture_levels::rank;
+    vexa_image img;
+    ASSERT_EQ(make(opt, 48, 48, [](uint32_t x, uint32_t y) { return rgb8(GREENS[random_level(x, y)]); }, &img),
+              picture_status::done);
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 48; ++x)
+            ASSERT_EQ(vexa_pixel(&img, x, y), random_level(uint32_t(x), uint32_t(y)));
+    }
+}
+
+// Two and three colours spread over the levels; one colour its nearest.
+TEST(picture_levels, RankSpreadsFewerColours)
+{
+    struct rank_case {
+        std::vector<uint32_t> colours;  // lightest first
+        std::vector<int> levels;
+    };
+    const rank_case cases[] = {
+        {{0x9bbc0f, 0x0f380f}, {0, 3}},
+        {{0xffffff, 0xa0a0a0, 0x000000}, {0, 1, 3}},  // the middle grey 160 nearer 170
+        {{0xffffff, 0x606060, 0x000000}, {0, 2, 3}},  // 96 nearer 85
+        {{0x8bac0f, 0x306230}, {0, 3}},
+        {{0x808080}, {1}},  // 128: nearest level 1 (170)
+        {{0x202020}, {3}},
+        // Equal luma: the larger RGB value counts as lighter.
+        {{0x808080, 0x7f8080 + 0}, {0, 3}},
+    };
+    for (const rank_case& c : cases) {
+        picture_options opt;
+        opt.levels = picture_levels::rank;
+        vexa_image img;
+        const auto n = static_cast<uint32_t>(c.colours.size());
+        // Drawn in reverse order, so that the order of first sight is not the rank.
+        ASSERT_EQ(make(opt, 48, 48, [&](uint32_t x, uint32_t) { return rgb8(c.colours[n - 1 - x % n]); }, &img),
+                  picture_status::done);
+        for (uint32_t x = 0; x < 48; ++x)
+            ASSERT_EQ(vexa_pixel(&img, int(x), 5), c.levels[n - 1 - x % n]) << "colour " << std::hex << c.colours[n - 1 - x % n];
+    }
+}
+
+TEST(picture_levels, RankTiesGoByRgbValue)
+{
+    // 0x00ff00 and 0x00fe02 differ; equal luma needs equal weights: take two
+    // colours whose 16-bit luma rounds equal, the larger value first.
+    const uint16_t a[4] = {1, 0, 0, 65535}, b[4] = {0, 0, 1, 65535};
+    ASSERT_EQ(picture_grey(a), picture_grey(b));
+    picture_options opt;
+    opt.levels = picture_levels::rank;
+    picture_run run(opt, 2, 1, false);
+    const uint16_t row[8] = {b[0], b[1], b[2], b[3], a[0], a[1], a[2], a[3]};
+    run.row(0, row);
+    vexa_image img{};
+    ASSERT_EQ(run.finish(&img), picture_status::done);
+    // Enlarged in 24 x 24 blocks: a (the larger value, red) is level 0.
+    EXPECT_EQ(vexa_pixel(&img, 0, 20), 3);   // b
+    EXPECT_EQ(vexa_pixel(&img, 47, 20), 0);  // a
+}
+
+TEST(picture_levels, RankRefusesAFifthColour)
+{
+    picture_options opt;
+    opt.levels = picture_levels::rank;
+    vexa_image img;
+    EXPECT_EQ(make(opt, 48, 48, [](uint32_t x, uint32_t) { return grey16(x % 5 * 50); }, &img),
+              picture_status::too_many_colours);
+    EXPECT_EQ(make(opt, 48, 48, [](uint32_t x, uint32_t) { return grey16(x % 4 * 50); }, &img), picture_status::done);
+}
+
+// -map: every pixel to the nearest of the four colours, first of equals.
+TEST(picture_levels, MapTakesTheNearestColour)
+{
+    picture_options opt;
+    opt.levels = picture_levels::map;
+    opt.map = {0x9bbc0f, 0x8bac0f, 0x306230, 0x0f380f};
+    struct map_case {
+        uint32_t rgb;
+        int level;
+    };
+    const map_case cases[] = {{0x9bbc0f, 0}, {0x8bac0f, 1}, {0x306230, 2}, {0x0f380f, 3}, {0xffffff, 0},
+                              {0x000000, 3}, {0x93b40f, 0},   // halfway between 0 and 1: the first
+                              {0x92b30f, 1}};
+    for (const map_case& c : cases) {
+        vexa_image img;
+        ASSERT_EQ(make(opt, 48, 48, [&](uint32_t, uint32_t) { return rgb8(c.rgb); }, &img), picture_status::done);
+        EXPECT_EQ(levels_of(img), std::vector<int>(48 * 48, c.level)) << std::hex << c.rgb;
+    }
+}
+
+// A JPEG-sized picture read reduced gives nearly what the full one gives:
+// here a flat grey, exactly.
+TEST(picture_run, ReducedRowsMakeTheSamePicture)
+{
+    picture_options opt;
+    vexa_image full, reduced;
+    const pixel_fn flat = [](uint32_t, uint32_t) { return grey16(200); };
+    ASSERT_EQ(make(opt, 2000, 1500, flat, &full, false), picture_status::done);
+    picture_run run(opt, 2000, 1500, true);
+    EXPECT_EQ(run.reduction(), 8);
+    EXPECT_EQ(run.row_width(), 250u);
+    ASSERT_EQ(make(opt, 2000, 1500, flat, &reduced, true), picture_status::done);
+    EXPECT_EQ(levels_of(full), levels_of(reduced));
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The streaming area mean against its definition (picture_reference.h), and
+// the weights of a few small cases worked by hand.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "picture_reference.h"
+#include "picture_sampler.h"
+
+namespace {
+
+std::vector<uint32_t> random_values(std::size_t n, uint32_t seed, uint32_t top)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint32_t> v(n);
+    for (uint32_t& x : v)
+        x = rng() % (top + 1);
+    return v;
+}
+
+std::vector<uint64_t> sampled(const picture_geometry& g, uint32_t w, uint32_t h, int reduction,
+                              const std::vector<uint32_t>& values)
+{
+    picture_sampler s(g, w, h, reduction, 1);
+    for (uint32_t y = 0; y < s.rows(); ++y)
+        s.add_row(y, &values[static_cast<std::size_t>(y) * s.row_width()]);
+    std::vector<uint64_t> sums;
+    for (int y = 0; y < g.y.count; ++y) {
+        for (int x = 0; x < g.x.count; ++x)
+            sums.push_back(s.sum(0, x, y));
+    }
+    return sums;
+}
+
+// Sizes about the target's, every way of placing, every reduction.
+TEST(picture_sampler, IsTheAreaMeanOfItsDefinition)
+{
+    const uint32_t sizes[][2] = {{48, 48}, {1, 1}, {7, 200}, {200, 7}, {97, 61}, {13, 48}, {300, 250}, {49, 47}};
+    uint32_t seed = 1;
+    for (const auto& size : sizes) {
+        for (picture_fit fit : {picture_fit::fit, picture_fit::fill, picture_fit::stretch}) {
+            for (int reduction : {1, 2, 8}) {
+                for (const auto& target : {std::pair{48, 48}, std::pair{64, 24}}) {
+                    const uint32_t w = size[0], h = size[1];
+                    const picture_geometry g = picture_place(w, h, target.first, target.second, fit);
+                    const uint32_t rw = (w + reduction - 1) / reduction, rh = (h + reduction - 1) / reduction;
+                    const std::vector<uint32_t> values = random_values(std::size_t(rw) * rh, seed++, 1u << 24);
+                    ASSERT_EQ(sampled(g, w, h, reduction, values), reference_sums(g, w, h, reduction, values))
+                        << w << "x" << h << " fit " << int(fit) << " reduction " << reduction << " into "
+                        << target.first << "x" << target.second;
+                }
+            }
+        }
+    }
+}
+
+// At the target's size each target pixel is its picture pixel.
+TEST(picture_sampler, TargetSizeIsExact)
+{
+    for (picture_fit fit : {picture_fit::fit, picture_fit::fill, picture_fit::stretch}) {
+        const picture_geometry g = picture_place(64, 24, 64, 24, fit);
+        const std::vector<uint32_t> values = random_values(64 * 24, 7, 1u << 24);
+        picture_sampler s(g, 64, 24, 1, 1);
+        for (uint32_t y = 0; y < 24; ++y)
+            s.add_row(y, &values[y * 64]);
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ(s.mean(x, y), values[static_cast<std::size_t>(y) * 64 + x]) << x << "," << y;
+        }
+    }
+}
+
+// Three columns onto two: the middle one is halved between them.  Rows: the
+// same, so the corner target pixel holds 4/9 of the first picture pixel.
+TEST(picture_sampler, PartlyCoveredPixelsAreWeighted)
+{
+    // 96 x 96 into 64 x 64 is not a vexa size; 72 x 72 into 48 x 48 is 3:2.
+    const picture_geometry g = picture_place(72, 72, 48, 48, picture_fit::stretch);
+    std::vector<uint32_t> values(72 * 72, 0);
+    values[0] = 900;  // picture pixel (0, 0)
+    values[1] = 90;   // (1, 0): half in target column 0
+    values[72] = 9;   // (0, 1): half in target row 0
+    picture_sampler s(g, 72, 72, 1, 1);
+    for (uint32_t y = 0; y < 72; ++y)
+        s.add_row(y, &values[y * 72]);
+    // Weights: (0,0) 1 x 1, (1,0) 1/2 x 1, (0,1) 1 x 1/2 of the 3/2 x 3/2 area.
+    EXPECT_EQ(s.sum(0, 0, 0) * 9, s.total() * (4 * 900 + 2 * 90 + 2 * 9));
+    EXPECT_EQ(s.sum(0, 1, 0) * 9, s.total() * (2 * 90));
+    EXPECT_EQ(s.sum(0, 0, 1) * 9, s.total() * (2 * 9));
+    EXPECT_EQ(s.sum(0, 1, 1), 0u);
+}
+
+// With channels, each value is counted as its channel: the weights of the
+// channels of a target pixel add up to the total.
+TEST(picture_sampler, ChannelsCountTheirCover)
+{
+    const picture_geometry g = picture_place(97, 61, 48, 48, picture_fit::fill);
+    const std::vector<uint32_t> slots = random_values(97 * 61, 3, 3);
+    picture_sampler s(g, 97, 61, 1, 4);
+    for (uint32_t y = 0; y < 61; ++y)
+        s.add_row(y, &slots[y * 97]);
+    for (int c = 0; c < 4; ++c) {
+        std::vector<uint32_t> one(slots.size());
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            one[i] = slots[i] == static_cast<uint32_t>(c) ? 1 : 0;
+        const std::vector<uint64_t> want = reference_sums(g, 97, 61, 1, one);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x)
+                ASSERT_EQ(s.sum(c, x, y), want[static_cast<std::size_t>(y) * 48 + x]) << c << " at " << x << "," << y;
+        }
+    }
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 48; ++x)
+            ASSERT_EQ(s.sum(0, x, y) + s.sum(1, x, y) + s.sum(2, x, y) + s.sum(3, x, y), s.total());
+    }
+}
+
+}  // namespace
