@@ -610,8 +610,12 @@ picture layout(png_structp png, png_infop info)
             pic.alphas = std::min(alphas, 256);
             std::copy(alpha, alpha + pic.alphas, pic.alpha);
         } else if ((pic.colour == PNG_COLOR_TYPE_GRAY || pic.colour == PNG_COLOR_TYPE_RGB) && key != nullptr) {
+            // A colour past the depth's samples is taken at the depth, as
+            // libpng's own expansion takes it.
+            const auto max = static_cast<png_uint_16>((1u << pic.depth) - 1);
             pic.keyed = true;
             pic.key = *key;
+            pic.key.gray &= max, pic.key.red &= max, pic.key.green &= max, pic.key.blue &= max;
         }
     }
     return pic;

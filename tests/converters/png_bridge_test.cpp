@@ -283,6 +283,27 @@ TEST(png_rows, InterlacedPicturesOfEverySmallSize)
     }
 }
 
+// A tRNS colour past what the depth's samples hold is taken at the depth
+// (grey 5 of 2 bits as 1, red 0x107 of 8 bits as 7), as png2vexa has always
+// taken it.
+TEST(png_rows, TransparentColourPastTheDepthIsTakenAtTheDepth)
+{
+    png_recipe grey;
+    grey.bit_depth = 2;
+    grey.samples = [](int x, int) { return std::vector<uint32_t>{static_cast<uint32_t>(x % 4)}; };
+    grey.chunks = {png_chunk("tRNS", std::string("\x00\x05", 2))};
+    png_recipe rgb;
+    rgb.color_type = PNG_COLOR_TYPE_RGB;
+    rgb.samples = [](int x, int) { return std::vector<uint32_t>{static_cast<uint32_t>(x % 4) + 6, 1, 2}; };
+    rgb.chunks = {png_chunk("tRNS", std::string("\x01\x07\x00\x01\x00\x02", 6))};
+    for (const png_recipe& s : {grey, rgb}) {
+        const reading r = read_png(make_png(s));
+        ASSERT_TRUE(r.ok) << r.err;
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(r.rgba[4 * static_cast<std::size_t>(x) + 3], x % 4 == 1 ? 0 : 65535) << "colour type " << s.color_type << ", pixel " << x;
+    }
+}
+
 // on_size decides: false stops the reading with nothing said and no row;
 // and a size past libpng's own default limit of 1,000,000 is offered to it.
 TEST(png_rows, OnSizeDecidesWhatIsRead)
