@@ -353,9 +353,9 @@ int blocking(int fd)
 }
 
 // Even a file that is to be replaced must be writable as it stands.
-bool writable(const char* path)
+bool writable(const host_replace* r)
 {
-    const int fd = open_existing(path);
+    const int fd = open_existing(r->target);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -538,7 +538,7 @@ bool open_as(host_replace* r, how kind, const found& f)
     case how::IN_PLACE:
         return open_in_place(r);
     case how::NEW_FILE:
-        if (r->existed && !writable(r->target))
+        if (r->existed && !writable(r))
             return false;
         if (open_new_file(r))
             return true;

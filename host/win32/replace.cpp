@@ -1,11 +1,16 @@
 // Replacing a file whole on a Windows host.
 //
-// host_replace_open opens the one way every target is written here, and
-// the commit finishes it; a cancel leaves the target as it was.
+// host_replace_open looks at what the name leads to (look_up), chooses the
+// way it is written (choose) and opens it that way (open_as); the commit
+// finishes that way, and a cancel leaves the target as it was.  The ways:
 //
-// - NEW_FILE: the new contents go to a new file beside the target (its
-//   name with ".PID-N.tmp" added), which is flushed to the disk, closed and
-//   moved over the target (MoveFileEx) once every write succeeded.
+// - DIRECT: a device (NUL, the console, a serial port) or a pipe: opened
+//   write-only and written as it is, never replaced.
+// - NEW_FILE: a file, new or existing: the new contents go to a new file
+//   beside it (its name with ".PID-N.tmp" added), which is flushed to the
+//   disk, closed and moved over the target (MoveFileEx) once every write
+//   succeeded.  An existing file must be writable as it stands: a folder
+//   is refused.
 #include "host_replace.h"
 
 #include <cerrno>
@@ -22,14 +27,20 @@
 
 namespace {
 
+// The ways of writing a target (above).
+enum class how { DIRECT, NEW_FILE };
+
 constexpr std::size_t PATH_ROOM = 4096;   // a path, its NUL included
 
 }  // namespace
 
 struct host_replace {
+    how kind;
     int fd;
-    char target[PATH_ROOM];   // the file moved over
+    char target[PATH_ROOM];   // the file written or moved over
     char temp[PATH_ROOM];     // the new file's name while it has one; else empty
+    bool existed;
+    DWORD old_attributes;     // the old file's, when it existed
 };
 
 namespace {
@@ -50,7 +61,79 @@ bool join(char* out, std::string_view first, std::string_view second)
     return true;
 }
 
+// --- What a name leads to -----------------------------------------------
+
+// What a name leads to.
+struct found {
+    bool exists = false;
+    DWORD type = FILE_TYPE_UNKNOWN;   // what GetFileType says of it
+    DWORD attributes = 0;             // a file's or a folder's
+};
+
+// Copies name into path (PATH_ROOM bytes) and says what is there, opened
+// for a look only (which a device and, with backup semantics, a folder
+// allow).  false, with errno set, when nothing can be written there (a
+// missing folder, a device that cannot be opened).
+bool look_up(const char* name, char* path, found* f)
+{
+    if (name[0] == '\0') {
+        errno = ENOENT;
+        return false;
+    }
+    if (!join(path, name, ""))
+        return false;
+    const HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return true;   // nothing there yet: a new file
+        errno = win_errno(error);
+        return false;
+    }
+    f->exists = true;
+    f->type = GetFileType(h);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (f->type == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info))
+        f->attributes = info.dwFileAttributes;
+    CloseHandle(h);
+    return true;
+}
+
+// --- Choosing the way ---------------------------------------------------
+
+how choose(const found& f)
+{
+    if (f.exists && f.type != FILE_TYPE_DISK)
+        return how::DIRECT;
+    return how::NEW_FILE;
+}
+
 // --- Opening each way ---------------------------------------------------
+
+// Opens what is at path write-only, as it is.
+int open_existing(const char* path) { return _open(path, _O_WRONLY | _O_BINARY | _O_NOINHERIT); }
+
+// Even a file that is to be replaced must be writable as it stands: not a
+// folder, and open to writing.
+bool writable(const host_replace* r)
+{
+    if ((r->old_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        errno = EISDIR;
+        return false;
+    }
+    const int fd = open_existing(r->target);
+    if (fd < 0)
+        return false;
+    _close(fd);
+    return true;
+}
+
+bool open_direct(host_replace* r)
+{
+    r->fd = open_existing(r->target);
+    return r->fd >= 0;
+}
 
 // A new file beside target under a name of its own (into name), different
 // on every call: the process ID keeps processes apart, a counter the
@@ -92,6 +175,24 @@ bool open_new_file(host_replace* r)
     return r->fd >= 0;
 }
 
+// Opens r's target the way chosen for what look_up found there; false with
+// errno set when it cannot be written.
+bool open_as(host_replace* r, how kind, const found& f)
+{
+    r->kind = kind;
+    r->existed = f.exists;
+    r->old_attributes = f.attributes;
+    switch (kind) {
+    case how::DIRECT:
+        return open_direct(r);
+    case how::NEW_FILE:
+        if (r->existed && !writable(r))
+            return false;
+        return open_new_file(r);
+    }
+    return false;
+}
+
 // --- Committing each way ------------------------------------------------
 
 bool close_checked(host_replace* r)
@@ -100,6 +201,9 @@ bool close_checked(host_replace* r)
     r->fd = -1;
     return _close(fd) == 0;
 }
+
+// A device or a pipe: closed.
+bool commit_direct(host_replace* r) { return close_checked(r); }
 
 // The new file flushed to the disk, closed and moved over the target.
 bool commit_new_file(host_replace* r)
@@ -137,7 +241,8 @@ host_replace* host_replace_open(const char* name)
     }
     r->fd = -1;
     r->temp[0] = '\0';
-    if (!join(r->target, name, "") || !open_new_file(r)) {
+    found f;
+    if (!look_up(name, r->target, &f) || !open_as(r, choose(f), f)) {
         const int err = errno;
         discard(r);
         errno = err;
@@ -150,7 +255,15 @@ int host_replace_handle(host_replace* r) { return r->fd; }
 
 int16_t host_replace_commit(host_replace* r)
 {
-    const bool done = commit_new_file(r);
+    bool done = false;
+    switch (r->kind) {
+    case how::DIRECT:
+        done = commit_direct(r);
+        break;
+    case how::NEW_FILE:
+        done = commit_new_file(r);
+        break;
+    }
     const int err = errno;
     discard(r);
     errno = err;

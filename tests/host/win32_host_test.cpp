@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -200,13 +201,44 @@ TEST(Win32Replace, TheNewFileTakesTheNameWholeAndNothingIsLeftBeside)
         entries += e.path().filename() == "out.vxa" ? 0 : 1;
     EXPECT_EQ(entries, 0) << "a temporary file was left behind";
 
-    // A folder in the way: the commit fails and the folder stays.
+    // A folder in the way is refused at the opening, as a missing folder
+    // is, and the folder stays.
     std::filesystem::create_directory(dir.file("folder"));
-    r = host_replace_open(dir.file("folder").c_str());
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(host_replace_commit(r), 0);
+    EXPECT_EQ(host_replace_open(dir.file("folder").c_str()), nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
     EXPECT_EQ(host_replace_open(dir.file("no\\such\\out.vxa").c_str()), nullptr);
+}
+
+// What cannot or must not be replaced, as a program reports it: a folder,
+// left as it was; and the null device, which is written as it is, as
+// /dev/null is elsewhere.
+TEST(Win32Replace, FoldersReadOnlyFilesAndDevicesAsTheOutput)
+{
+    temp_dir dir;
+    std::string picture;
+    for (int row = 0; row < 32; ++row)
+        picture += std::string(32, '/') + "\n";
+    write_file(dir.file("pic.txt"), picture);
+    auto txt2vexa = [&](const std::string& out) {
+        return run_program(program_path("txt2vexa"), {"txt2vexa", dir.file("pic.txt"), out});
+    };
+
+    const std::string folder = dir.file("folder");
+    std::filesystem::create_directory(folder);
+    run_result r = txt2vexa(folder);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cannot open " + folder + "\r\n");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+
+    for (const char* device : {"NUL", "nul"}) {
+        r = run_program(program_path("txt2vexa"), {"txt2vexa", dir.file("pic.txt"), device}, {}, dir.path());
+        EXPECT_EQ(r.status, 0) << device << ": " << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        entries += e.path().filename() == "pic.txt" || e.path().filename() == "folder" ? 0 : 1;
+    EXPECT_EQ(entries, 0) << "a file was left beside the targets";
 }
 
 TEST(Win32Files, ReadAndLengthSeeEveryByteWhateverItIs)
