@@ -9,8 +9,9 @@
 // - NEW_FILE: a file, new or existing: the new contents go to a new file
 //   beside it (its name with ".PID-N.tmp" added), which is flushed to the
 //   disk, closed and moved over the target (MoveFileEx) once every write
-//   succeeded.  An existing file must be writable as it stands: a folder
-//   is refused.
+//   succeeded.  An existing file must be writable as it stands: a folder,
+//   and a file marked read-only, are refused (the mark is what a user sees
+//   on Windows, whoever runs the program).
 #include "host_replace.h"
 
 #include <cerrno>
@@ -115,11 +116,15 @@ how choose(const found& f)
 int open_existing(const char* path) { return _open(path, _O_WRONLY | _O_BINARY | _O_NOINHERIT); }
 
 // Even a file that is to be replaced must be writable as it stands: not a
-// folder, and open to writing.
+// folder, not marked read-only, and open to writing.
 bool writable(const host_replace* r)
 {
     if ((r->old_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         errno = EISDIR;
+        return false;
+    }
+    if ((r->old_attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        errno = EACCES;
         return false;
     }
     const int fd = open_existing(r->target);

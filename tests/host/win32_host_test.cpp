@@ -209,9 +209,10 @@ TEST(Win32Replace, TheNewFileTakesTheNameWholeAndNothingIsLeftBeside)
     EXPECT_EQ(host_replace_open(dir.file("no\\such\\out.vxa").c_str()), nullptr);
 }
 
-// What cannot or must not be replaced, as a program reports it: a folder,
-// left as it was; and the null device, which is written as it is, as
-// /dev/null is elsewhere.
+// What cannot or must not be replaced, as a program reports it: a folder
+// and a file marked read-only (refused whoever runs the program: the mark
+// is what the user sees), each left as it was; and the null device, which
+// is written as it is, as /dev/null is elsewhere.
 TEST(Win32Replace, FoldersReadOnlyFilesAndDevicesAsTheOutput)
 {
     temp_dir dir;
@@ -230,6 +231,22 @@ TEST(Win32Replace, FoldersReadOnlyFilesAndDevicesAsTheOutput)
     EXPECT_EQ(r.err, "cannot open " + folder + "\r\n");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 
+    const std::string marked = dir.file("marked.vxa");
+    write_file(marked, "old");
+    ASSERT_TRUE(SetFileAttributesA(marked.c_str(), FILE_ATTRIBUTE_READONLY));
+    r = txt2vexa(marked);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cannot open " + marked + "\r\n");
+    EXPECT_TRUE(read_file(marked) == "old");
+    EXPECT_NE(GetFileAttributesA(marked.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    errno = 0;
+    host_replace* opened = host_replace_open(marked.c_str());
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_EQ(errno, EACCES);
+    if (opened != nullptr)
+        host_replace_cancel(opened);
+    SetFileAttributesA(marked.c_str(), FILE_ATTRIBUTE_NORMAL);
+
     for (const char* device : {"NUL", "nul"}) {
         r = run_program(program_path("txt2vexa"), {"txt2vexa", dir.file("pic.txt"), device}, {}, dir.path());
         EXPECT_EQ(r.status, 0) << device << ": " << r.err;
@@ -237,7 +254,7 @@ TEST(Win32Replace, FoldersReadOnlyFilesAndDevicesAsTheOutput)
     }
     int entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        entries += e.path().filename() == "pic.txt" || e.path().filename() == "folder" ? 0 : 1;
+        entries += e.path().filename() == "pic.txt" || e.path().filename() == "folder" || e.path().filename() == "marked.vxa" ? 0 : 1;
     EXPECT_EQ(entries, 0) << "a file was left beside the targets";
 }
 
