@@ -207,6 +207,8 @@ TEST(Win32Replace, TheNewFileTakesTheNameWholeAndNothingIsLeftBeside)
     EXPECT_EQ(host_replace_open(dir.file("folder").c_str()), nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
     EXPECT_EQ(host_replace_open(dir.file("no\\such\\out.vxa").c_str()), nullptr);
+    // No name at all: nothing is made in the current folder.
+    EXPECT_EQ(host_replace_open(""), nullptr);
 }
 
 // What cannot or must not be replaced, as a program reports it: a folder
