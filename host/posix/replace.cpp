@@ -69,14 +69,18 @@ namespace {
 
 // first and then second into out (PATH_ROOM bytes); false, with errno
 // ENAMETOOLONG, when they do not fit.  first may lie at the start of out.
+// (An empty view may have no data at all, which the copies may not be
+// given.)
 bool join(char* out, std::string_view first, std::string_view second)
 {
     if (first.size() + second.size() >= PATH_ROOM) {
         errno = ENAMETOOLONG;
         return false;
     }
-    std::memmove(out, first.data(), first.size());
-    std::memcpy(out + first.size(), second.data(), second.size());
+    if (!first.empty())
+        std::memmove(out, first.data(), first.size());
+    if (!second.empty())
+        std::memcpy(out + first.size(), second.data(), second.size());
     out[first.size() + second.size()] = '\0';
     return true;
 }
