@@ -236,6 +236,7 @@ bool look_up(const char* name, char* path, found* f)
 
 // --- Choosing the way ---------------------------------------------------
 
+// The way each kind of target is written (above, and host_replace.h).
 how choose(const found& f)
 {
     if (f.descriptor >= 0)
