@@ -33,10 +33,14 @@ struct host_replace;
 // - anything else (a pipe, a terminal, a device): opened write-only and
 //   written as it is, never truncated nor replaced; a FIFO that nobody reads
 //   is refused rather than waited on.
+// On Windows a file, new or existing, is replaced by a new file moved over
+// it; a device or a pipe (NUL, the console) is written as it is; a folder
+// and a file marked read-only are refused, whoever runs the program.
 
 // Starts replacing the file at name.  Null, with errno set, when it cannot
-// be written: an existing file that cannot be opened for writing, a
-// folder, a missing folder, a FIFO without a reader.
+// be written: an empty name, an existing file that cannot be opened for
+// writing, a folder, a missing folder, a FIFO without a reader, a
+// descriptor not open for writing.
 host_replace* host_replace_open(const char* name);
 
 // The handle to write the new contents to (host_file.h).

@@ -1,68 +1,267 @@
 // Replacing a file whole on a POSIX host.
 //
-// A regular file is written to a new file in the same folder and renamed
-// over the old one once every write and the close have succeeded.  The new
-// file is made with O_TMPFILE where the file system has it (it has no name
-// until it is complete, so a process killed while writing leaves nothing)
-// and is then linked under a short hidden name for the rename; elsewhere it
-// is made under that hidden name at once.  An unnamed file's hidden name
-// lives only while every signal is held; for a file named from the start,
-// SIGINT, SIGTERM and SIGHUP remove the name before they end the process.
+// host_replace_open looks at what the name leads to (look_up), chooses the
+// way it is written (choose) and opens it that way (open_as); the commit
+// finishes that way, and a cancel leaves the target as it was.  The ways:
 //
-// What cannot be replaced by renaming is written where it is:
-// - the process's own descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N):
-//   a duplicate of the descriptor is written, so the bytes go where it
-//   stands, appending when it appends, and nothing is truncated;
-// - a file with more than one hard link (renaming would split the links),
-//   and a file reached through another process's descriptor in /proc: the
-//   new bytes overwrite the old and the file is cut to their length only
-//   once they were all written, under an exclusive lock (flock) from the
-//   opening to the close, so that two writers take turns;
-// - a pipe, terminal or device: opened write-only and written, never
-//   truncated (a FIFO that nobody reads is refused, not waited on);
-// - an existing file in a folder where nothing can be made, or one whose
-//   owner and group the new file cannot be given (another user's file, the
-//   process's own of a group it is not in): in place, as a file with hard
-//   links, so that it keeps them and its mode.
+// - DESCRIPTOR: one of the process's own descriptors (/dev/stdout,
+//   /dev/fd/N, /proc/self/fd/N): a duplicate of it is written, so the bytes
+//   go where it stands, appending when it appends, and nothing is cut.
+// - DIRECT: a pipe, terminal or device: opened write-only and written,
+//   never truncated (a FIFO that nobody reads is refused, not waited on).
+// - IN_PLACE: a file with more than one hard link (renaming would split the
+//   links), or one reached through another process's descriptor in /proc:
+//   the new bytes overwrite the old and the file is cut to their length
+//   only once they were all written, under an exclusive lock (flock) from
+//   the opening to the close, so that two writers take turns.
+// - NEW_FILE: any other regular file, new or existing: written to a new
+//   file in the same folder and renamed over the old one once every write
+//   and the close have succeeded.  The new file is made with O_TMPFILE
+//   where the file system has it (it has no name until it is complete, so
+//   a process killed while writing leaves nothing) and is then linked under
+//   a short hidden name for the rename; elsewhere it is made under that
+//   hidden name at once.  An unnamed file's hidden name lives only while
+//   every signal is held; for a file named from the start, SIGINT, SIGTERM
+//   and SIGHUP remove the name before they end the process.  The new file
+//   takes the old one's owner and group when it is made and its mode at the
+//   commit.  An existing file in a folder where nothing can be made, or one
+//   whose owner and group the new file cannot be given (another user's
+//   file, the process's own of a group it is not in), is written IN_PLACE
+//   instead, and so keeps them.
 #include "host_replace.h"
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdint>
 #include <fcntl.h>
-#include <initializer_list>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-enum class how {
-    TEMP_UNNAMED,   // O_TMPFILE, linked and renamed at commit
-    TEMP_NAMED,     // a hidden name from the start, renamed at commit
-    IN_PLACE,       // overwritten, cut at commit
-    DIRECT,         // not a regular file: written as it is
+// The ways of writing a target (above).
+enum class how { DESCRIPTOR, DIRECT, IN_PLACE, NEW_FILE };
+
+constexpr std::size_t PATH_ROOM = 4096;   // a path, its NUL included
+constexpr int MAX_LINK_STEPS = 40;
+
+}  // namespace
+
+struct host_replace {
+    how kind;
+    int fd;
+    char target[PATH_ROOM];   // the file written or renamed over (links followed)
+    char temp[PATH_ROOM];     // the new file's hidden name while it has one; else empty
+    int slot;                 // that name's slot for the signal handler, or -1
+    bool existed;
+    struct stat old;          // the old file, when it existed
 };
 
-constexpr int MAX_LINK_STEPS = 40;
+namespace {
+
+// --- Paths ---------------------------------------------------------------
+
+// first and then second into out (PATH_ROOM bytes); false, with errno
+// ENAMETOOLONG, when they do not fit.  first may lie at the start of out.
+// (An empty view may have no data at all, which the copies may not be
+// given.)
+bool join(char* out, std::string_view first, std::string_view second)
+{
+    if (first.size() + second.size() >= PATH_ROOM) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    if (!first.empty())
+        std::memmove(out, first.data(), first.size());
+    if (!second.empty())
+        std::memcpy(out + first.size(), second.data(), second.size());
+    out[first.size() + second.size()] = '\0';
+    return true;
+}
+
+// Whether path begins with prefix.  (Not string_view::starts_with: it goes
+// through substr, whose range check would bring the C++ runtime's
+// exceptions into every program.)
+bool begins_with(std::string_view path, std::string_view prefix)
+{
+    return path.size() >= prefix.size() && std::memcmp(path.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// The folder part of path, its last '/' included (empty for a name in the
+// current folder).
+std::string_view folder_of(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : std::string_view(path.data(), slash + 1);
+}
+
+// What follows the folder part of path.
+std::string_view last_name(std::string_view path)
+{
+    path.remove_prefix(folder_of(path).size());
+    return path;
+}
+
+// The folder part of path as a folder to open ("." for the current one).
+bool folder_into(char* out, const char* path)
+{
+    const std::string_view folder = folder_of(path);
+    return join(out, folder.empty() ? "." : folder, "");
+}
+
+// The number that text holds in decimal digits and nothing else; -1 for
+// any other text.
+int descriptor_number(std::string_view text)
+{
+    if (text.empty())
+        return -1;
+    int n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || n > (INT_MAX - 9) / 10)
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// The folders whose entries are the process's own descriptors by number.
+constexpr std::string_view OWN_DESCRIPTOR_FOLDERS[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"};
+
+// The process's own descriptor that path names by one of its usual names
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N), or -1.
+int own_descriptor(std::string_view path)
+{
+    if (path == "/dev/stdin")
+        return 0;
+    if (path == "/dev/stdout")
+        return 1;
+    if (path == "/dev/stderr")
+        return 2;
+    for (const std::string_view folder : OWN_DESCRIPTOR_FOLDERS) {
+        if (begins_with(path, folder)) {
+            path.remove_prefix(folder.size());
+            return descriptor_number(path);
+        }
+    }
+    return -1;
+}
+
+// The descriptor that the symbolic link at path stands for when it lies in
+// the process's own descriptor folder, however that was reached
+// (/dev/./fd/1, /proc/PID/fd/1); else -1.
+int descriptor_link(const char* path)
+{
+    const int number = descriptor_number(last_name(path));
+    char folder[PATH_ROOM];
+    if (number < 0 || !folder_into(folder, path))
+        return -1;
+    struct stat here, own;
+    if (::stat(folder, &here) != 0 || ::stat("/proc/self/fd", &own) != 0)
+        return -1;
+    return here.st_dev == own.st_dev && here.st_ino == own.st_ino ? number : -1;
+}
+
+// --- What a name leads to -----------------------------------------------
+
+// What a name leads to, once every symbolic link along it is followed.
+struct found {
+    int descriptor = -1;     // the process's own descriptor that it names, or -1
+    bool via_proc = false;   // reached through another process's descriptor in /proc
+    bool exists = false;
+    struct stat st {};       // what is there, when it exists
+};
+
+// What is at path itself (the link in /proc followed); false with errno
+// when nothing can be looked at there.
+bool look_at(const char* path, found* f)
+{
+    f->exists = ::stat(path, &f->st) == 0;
+    return f->exists || errno == ENOENT;
+}
+
+// Follows the symbolic links along name into path (PATH_ROOM bytes) and
+// says what is there.  A link of another process's descriptor names an
+// open file rather than a folder entry: path is then name itself, to be
+// opened through /proc.  false, with errno set, when nothing can be written
+// there (a link that leads nowhere it can be read, a folder that is not
+// one, too many links).
+bool look_up(const char* name, char* path, found* f)
+{
+    if (name[0] == '\0') {
+        errno = ENOENT;
+        return false;
+    }
+    if (!join(path, name, ""))
+        return false;
+    for (int step = 0; step < MAX_LINK_STEPS; ++step) {
+        f->descriptor = own_descriptor(path);
+        if (f->descriptor >= 0)
+            return true;
+        const bool in_proc = begins_with(path, "/proc/");
+        if (in_proc && step > 0) {
+            // A link led here.
+            f->via_proc = true;
+            return join(path, name, "") && look_at(path, f);
+        }
+        if (::lstat(path, &f->st) != 0)
+            return errno == ENOENT;   // nothing there yet: a new file
+        if (!S_ISLNK(f->st.st_mode)) {
+            f->exists = true;
+            return true;
+        }
+        f->descriptor = descriptor_link(path);
+        if (f->descriptor >= 0)
+            return true;
+        if (in_proc) {
+            f->via_proc = true;
+            return look_at(path, f);
+        }
+        char link[PATH_ROOM];
+        const ssize_t n = ::readlink(path, link, sizeof link - 1);
+        if (n < 0)
+            return false;
+        const std::string_view to(link, static_cast<std::size_t>(n));
+        if (!join(path, begins_with(to, "/") ? std::string_view() : folder_of(path), to))
+            return false;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// --- Choosing the way ---------------------------------------------------
+
+// The way each kind of target is written (above, and host_replace.h).
+how choose(const found& f)
+{
+    if (f.descriptor >= 0)
+        return how::DESCRIPTOR;
+    if (!f.exists)
+        return how::NEW_FILE;
+    if (!S_ISREG(f.st.st_mode))
+        return how::DIRECT;
+    if (f.via_proc || f.st.st_nlink > 1)
+        return how::IN_PLACE;
+    return how::NEW_FILE;
+}
+
+// --- Signals, for the new file's hidden name ------------------------------
 
 // Hidden names that exist until their rename, for the signal handler.
 constexpr int SLOTS = 4;
-constexpr std::size_t PATH_ROOM = 4096;   // a path, its NUL included
 char slot_name[SLOTS][PATH_ROOM];
 volatile sig_atomic_t slot_used[SLOTS];
 
 constexpr int CLEANED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Every signal, made once: the handlers' mask (nothing interrupts the
-// cleaning up) and what hold_signals blocks (no handler runs, and nothing
-// that can be held ends the process, between a hidden name's making and its
-// renaming).  One call of the C library where a set of the three would take
-// two, each the dynamic loader's to find at the first call.
+// Every signal: the handlers' mask (nothing interrupts the cleaning up) and
+// what hold_signals blocks (no handler runs, and nothing that can be held
+// ends the process, between a hidden name's making and its renaming).
 const sigset_t& held_set()
 {
     static sigset_t set;
@@ -84,6 +283,8 @@ void on_signal(int sig)
     ::raise(sig);
 }
 
+// Installed for the first file named from the start: a program that never
+// makes one runs with the handlers it had.
 void install_handlers()
 {
     static bool installed = false;
@@ -125,151 +326,81 @@ void drop_name(int slot)
         slot_used[slot] = 0;
 }
 
-// Hold every signal that can be held (SIGINT, SIGTERM and SIGHUP among
-// them) back while a hidden name is made and renamed, so that none ends the
-// process between the two, and let them through again.  (Calls rather than an object whose destructor does it:
-// that would need the C++ runtime's unwinder in the program, as close and
-// open may unwind on thread cancellation.)
+// Holds back every signal that can be held (SIGINT, SIGTERM and SIGHUP
+// among them) while a hidden name is made and renamed, so that none ends
+// the process between the two, and lets them through again.  Calls, not an
+// object whose destructor lets them through: open and close may unwind on
+// thread cancellation, and a destructor would bring the C++ runtime's
+// unwinder into every program.
 void hold_signals(sigset_t* old) { ::sigprocmask(SIG_BLOCK, &held_set(), old); }
 void release_signals(const sigset_t* old) { ::sigprocmask(SIG_SETMASK, old, nullptr); }
 
-// Puts first and then second into out (PATH_ROOM bytes); false, with errno
-// ENAMETOOLONG, when they do not fit.  first is either out itself (its
-// first first_len bytes kept) or does not overlap it.
-bool join(char* out, const char* first, std::size_t first_len, const char* second)
+// --- Opening each way ---------------------------------------------------
+
+// Opens what is at path write-only without waiting: a FIFO that nobody
+// reads is refused (ENXIO) rather than waited on.  A handle that is kept
+// for writing goes through blocking() first, so that writes then wait as
+// usual; one that only shows the file writable is closed as it is.
+int open_existing(const char* path)
 {
-    // Byte loops that stop at a NUL or at the end of the room: no string
-    // function of the C library for the dynamic loader to find on the way.
-    if (first_len >= PATH_ROOM) {
-        errno = ENAMETOOLONG;
+    int fd;
+    do
+        fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int blocking(int fd)
+{
+    if (fd >= 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Even a file that is to be replaced must be writable as it stands.
+bool writable(const host_replace* r)
+{
+    const int fd = open_existing(r->target);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// A handle of its own on the process's descriptor n, which writes where n
+// stands and as n was opened (appending or not); false with errno EBADF
+// when n is not open for writing.
+bool open_descriptor(host_replace* r, int n)
+{
+    const int flags = ::fcntl(n, F_GETFL);
+    if (flags < 0)
+        return false;
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
         return false;
     }
-    if (out != first) {
-        for (std::size_t i = 0; i < first_len && first[i] != '\0'; ++i)
-            out[i] = first[i];
-    }
-    for (std::size_t at = first_len;; ++at, ++second) {
-        if (at == PATH_ROOM) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        out[at] = *second;
-        if (*second == '\0')
-            return true;
-    }
+    r->fd = ::fcntl(n, F_DUPFD_CLOEXEC, 3);
+    return r->fd >= 0;
 }
 
-// The length of the folder part of path, its last '/' included (0 for a
-// name in the current folder).
-std::size_t folder_length(const char* path)
+bool open_direct(host_replace* r)
 {
-    std::size_t n = 0;
-    for (std::size_t i = 0; path[i] != '\0'; ++i) {
-        if (path[i] == '/')
-            n = i + 1;
-    }
-    return n;
+    r->fd = blocking(open_existing(r->target));
+    return r->fd >= 0;
 }
 
-// The number that text holds in decimal digits and nothing else; -1 for
-// any other text.
-int descriptor_number(const char* text)
+// The old file, held under an exclusive lock until the close, so that two
+// programs writing it take turns rather than tear it (the one's bytes cut
+// to the other's length).  Where the file system has no locks, the file is
+// written unlocked.
+bool open_in_place(host_replace* r)
 {
-    if (*text == '\0')
-        return -1;
-    int n = 0;
-    for (; *text != '\0'; ++text) {
-        if (*text < '0' || *text > '9' || n > (INT_MAX - 9) / 10)
-            return -1;
-        n = n * 10 + (*text - '0');
-    }
-    return n;
-}
-
-// The process's own descriptor that path names (/dev/stdout, /dev/fd/N,
-// /proc/self/fd/N and the like), or -1.
-int own_descriptor(const char* path)
-{
-    if (std::strcmp(path, "/dev/stdin") == 0)
-        return 0;
-    if (std::strcmp(path, "/dev/stdout") == 0)
-        return 1;
-    if (std::strcmp(path, "/dev/stderr") == 0)
-        return 2;
-    char by_id[32];
-    std::snprintf(by_id, sizeof by_id, "/proc/%ld/fd/", static_cast<long>(::getpid()));
-    for (const char* folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/", static_cast<const char*>(by_id)}) {
-        const std::size_t n = std::strlen(folder);
-        if (std::strncmp(path, folder, n) == 0)
-            return descriptor_number(path + n);
-    }
-    return -1;
-}
-
-// The descriptor that the symbolic link at path stands for when it lies in
-// the process's own descriptor folder, however that was reached
-// (/dev/./fd/1); else -1.
-int descriptor_link(const char* path)
-{
-    const std::size_t n = folder_length(path);
-    const int number = descriptor_number(path + n);
-    char folder[PATH_ROOM];
-    if (number < 0 || !join(folder, path, n, n == 0 ? "." : ""))
-        return -1;
-    struct stat here, own;
-    if (::stat(folder, &here) != 0 || ::stat("/proc/self/fd", &own) != 0)
-        return -1;
-    return here.st_dev == own.st_dev && here.st_ino == own.st_ino ? number : -1;
-}
-
-// The file that name leads to after every symbolic link along it is
-// followed.  *descriptor is the process's own descriptor where the name or
-// a link on the way names one (/dev/stdout), else -1; *via_proc when a link
-// leads into /proc otherwise (another process's descriptor, which names an
-// open file rather than a folder entry).  What is at the path then goes to
-// *st with *st_errno 0, or *st_errno says why nothing can be looked at
-// there; -1 when it is still to be looked at (via /proc).
-bool follow_links(const char* name, char* path, int* descriptor, bool* via_proc, struct stat* st, int* st_errno)
-{
-    if (!join(path, "", 0, name))
+    r->fd = blocking(open_existing(r->target));
+    if (r->fd < 0)
         return false;
-    *via_proc = false;
-    for (int step = 0; step < MAX_LINK_STEPS; ++step) {
-        *descriptor = own_descriptor(path);
-        if (*descriptor >= 0)
-            return true;
-        const bool in_proc = std::strncmp(path, "/proc/", 6) == 0;
-        if (in_proc && step > 0) {
-            // A link led here.
-            *via_proc = true;
-            *st_errno = -1;
-            return join(path, "", 0, name);
-        }
-        if (::lstat(path, st) != 0) {
-            *st_errno = errno;
-            return true;
-        }
-        *st_errno = 0;
-        if (!S_ISLNK(st->st_mode))
-            return true;
-        *descriptor = descriptor_link(path);
-        if (*descriptor >= 0)
-            return true;
-        if (in_proc) {
-            *via_proc = true;
-            *st_errno = -1;
-            return join(path, "", 0, name);
-        }
-        char link[PATH_ROOM];
-        const ssize_t n = ::readlink(path, link, sizeof link - 1);
-        if (n < 0)
-            return false;
-        link[n] = '\0';
-        if (!join(path, path, link[0] == '/' ? 0 : folder_length(path), link))
-            return false;
+    while (::flock(r->fd, LOCK_EX) != 0 && errno == EINTR) {
     }
-    errno = ELOOP;
-    return false;
+    return true;
 }
 
 mode_t new_file_mode()
@@ -298,23 +429,22 @@ bool hidden_name(const char* target, char* out, unsigned long seed)
         v /= 36;
     }
     name[9] = '\0';
-    return join(out, target, folder_length(target), name);
+    return join(out, folder_of(target), name);
 }
 
-int open_unnamed(const char* target, mode_t mode)
+// A new file without a name in the folder of target; it is given its name
+// through /proc/self/fd at the commit.  -1 where the file system or the
+// host has no such files.
+int make_unnamed(const char* target, mode_t mode)
 {
 #ifdef O_TMPFILE
-    // The file is given its name through /proc/self/fd at commit.
     static int have_proc = -1;   // not known yet
     if (have_proc < 0) {
         struct stat st;
         have_proc = ::lstat("/proc/self/fd", &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
     }
-    if (!have_proc)
-        return -1;
     char folder[PATH_ROOM];
-    const std::size_t n = folder_length(target);
-    if (!join(folder, target, n, n == 0 ? "." : ""))
+    if (!have_proc || !folder_into(folder, target))
         return -1;
     int fd;
     do
@@ -329,80 +459,20 @@ int open_unnamed(const char* target, mode_t mode)
 #endif
 }
 
-int open_named(const char* target, mode_t mode, char* name)
+// A new file under a hidden name (into name) beside target, private to the
+// process's user until the commit gives it its mode.
+int make_named(const char* target, char* name)
 {
     for (int tries = 0; tries < 100; ++tries) {
         if (!hidden_name(target, name, static_cast<unsigned long>(::getpid())))
             return -1;
-        const int fd = ::open(name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, mode);
+        const int fd = ::open(name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     errno = EEXIST;
     return -1;
 }
-
-// Opens what is at name write-only without waiting: a FIFO that nobody
-// reads is refused (ENXIO) rather than waited on.  A handle that is kept
-// for writing goes through blocking() first, so that writes then wait as
-// usual; one that only shows the file writable is closed as it is.
-int open_existing(const char* name)
-{
-    int fd;
-    do
-        fd = ::open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-int blocking(int fd)
-{
-    if (fd >= 0)
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
-// Holds an exclusive lock on the file of fd until fd is closed, so that two
-// programs writing one file in place take turns rather than tear it (the
-// one's bytes cut to the other's length).  Where the file system has no
-// locks, the file is written unlocked.
-int locked(int fd)
-{
-    if (fd >= 0) {
-        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    return fd;
-}
-
-// A handle of its own on the process's descriptor n, which writes where n
-// stands and as n was opened (appending or not); -1 with errno EBADF when n
-// is not open for writing.
-int open_descriptor(int n)
-{
-    const int flags = ::fcntl(n, F_GETFL);
-    if (flags < 0)
-        return -1;
-    if ((flags & O_ACCMODE) == O_RDONLY) {
-        errno = EBADF;
-        return -1;
-    }
-    return ::fcntl(n, F_DUPFD_CLOEXEC, 3);
-}
-
-}  // namespace
-
-struct host_replace {
-    how kind;
-    int fd;
-    char target[PATH_ROOM];   // the name renamed over (links followed)
-    char temp[PATH_ROOM];     // the hidden name, once there is one; else empty
-    int slot;             // its slot for the signal handler, or -1
-    bool existed;
-    struct stat old;      // the old file, when it existed
-};
-
-namespace {
 
 // Gives the new file the old one's owner and group where they differ (the
 // usual case, the process's own file, needs nothing); false when the
@@ -417,142 +487,79 @@ bool keep_owner(host_replace* r)
     return ::fchown(r->fd, r->old.st_uid, r->old.st_gid) == 0;
 }
 
-// Closes the new file and removes its hidden name, if it has one.
-void drop_new_file(host_replace* r)
+// Closes r's handle and removes the new file's hidden name, if it has one.
+void drop_files(host_replace* r)
 {
-    ::close(r->fd);
+    if (r->fd >= 0)
+        ::close(r->fd);
     r->fd = -1;
-    if (r->temp[0] != '\0') {
+    if (r->temp[0] != '\0')
         ::unlink(r->temp);
-        r->temp[0] = '\0';
-    }
+    r->temp[0] = '\0';
     drop_name(r->slot);
     r->slot = -1;
 }
 
-}  // namespace
-
-host_replace* host_replace_open(const char* name)
+// The new file: unnamed where the file system can, else under a hidden name
+// (made with signals held, so that the handler knows it from the start).
+// false with errno set when none can be made, and with EPERM when it cannot
+// be given the old file's owner and group (it is then gone).
+bool open_new_file(host_replace* r)
 {
-    if (name[0] == '\0') {
-        errno = ENOENT;
-        return nullptr;
-    }
-    // malloc, not calloc: the two paths need not be cleared, and clearing
-    // them would cost more than the rest of the opening.
-    auto* r = static_cast<host_replace*>(std::malloc(sizeof(host_replace)));
-    if (r == nullptr) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    r->kind = how::DIRECT;
-    r->fd = -1;
-    r->temp[0] = '\0';
-    r->slot = -1;
-    r->existed = false;
-    int descriptor = -1;
-    bool via_proc = false;
-    struct stat st;
-    int st_errno = 0;
-    if (!follow_links(name, r->target, &descriptor, &via_proc, &st, &st_errno)) {
-        const int err = errno;
-        std::free(r);
-        errno = err;
-        return nullptr;
-    }
-    if (descriptor >= 0) {
-        r->fd = open_descriptor(descriptor);
-        if (r->fd < 0) {
-            const int err = errno;
-            std::free(r);
-            errno = err;
-            return nullptr;
-        }
-        return r;
-    }
-    if (st_errno < 0)
-        st_errno = ::stat(r->target, &st) == 0 ? 0 : errno;
-    if (st_errno == 0) {
-        r->existed = true;
-        r->old = st;
-        // Even a file that is to be replaced must be writable as it stands.
-        const int fd = open_existing(r->target);
-        if (fd < 0) {
-            const int err = errno;
-            std::free(r);
-            errno = err;
-            return nullptr;
-        }
-        if (!S_ISREG(st.st_mode) || via_proc || st.st_nlink > 1) {
-            r->kind = S_ISREG(st.st_mode) ? how::IN_PLACE : how::DIRECT;
-            r->fd = r->kind == how::IN_PLACE ? locked(blocking(fd)) : blocking(fd);
-            return r;
-        }
-        ::close(fd);
-    } else if (st_errno != ENOENT) {
-        std::free(r);
-        errno = st_errno;
-        return nullptr;
-    }
-
-    const mode_t mode = r->existed ? (r->old.st_mode & 0777) : new_file_mode();
-    r->kind = how::TEMP_UNNAMED;
-    r->fd = open_unnamed(r->target, mode);
+    r->fd = make_unnamed(r->target, r->existed ? (r->old.st_mode & 0777) : new_file_mode());
     if (r->fd < 0) {
-        // The hidden name exists from here on, not only while signals are
-        // held: the handlers remove it.
-        r->kind = how::TEMP_NAMED;
         install_handlers();
         sigset_t old;
         hold_signals(&old);
-        r->fd = open_named(r->target, 0600, r->temp);
-        if (r->fd < 0)
-            r->temp[0] = '\0';
+        r->fd = make_named(r->target, r->temp);
         if (r->fd >= 0)
             r->slot = hold_name(r->temp);
+        else
+            r->temp[0] = '\0';
         release_signals(&old);
+        if (r->fd < 0)
+            return false;
     }
-    if (r->fd >= 0 && r->existed && !keep_owner(r)) {
-        // The new file could not be given the old one's owner and group
-        // (another user's file, or the process's own of a group it is not
-        // in): the old file is written in place, which keeps them, and so
-        // who may read it.
-        drop_new_file(r);
-        r->kind = how::IN_PLACE;
-        r->fd = locked(blocking(open_existing(r->target)));
+    if (r->existed && !keep_owner(r)) {
+        drop_files(r);
+        errno = EPERM;
+        return false;
     }
-    if (r->fd < 0 && r->existed && (errno == EACCES || errno == EPERM)) {
-        // A writable file in a folder that takes no new names.
-        r->kind = how::IN_PLACE;
-        r->fd = locked(blocking(open_existing(r->target)));
-    }
-    if (r->fd < 0) {
-        const int err = errno;
-        std::free(r);
-        errno = err;
-        return nullptr;
-    }
-    return r;
+    return true;
 }
 
-int host_replace_handle(host_replace* r) { return r->fd; }
-
-namespace {
-
-// The old file's mode on the new one, which has its owner and group since
-// the opening (a change of owner there cleared the set-user-ID bit).
-bool keep_mode(host_replace* r)
+// Opens r's target the way chosen for what look_up found there; false with
+// errno set when it cannot be written.
+bool open_as(host_replace* r, how kind, const found& f)
 {
-    if (r->existed) {
-        // Nothing is changed that the new file already has (the usual
-        // case: its mode within the umask).
-        struct stat now;
-        if (::fstat(r->fd, &now) == 0 && (now.st_mode & 07777) == (r->old.st_mode & 07777))
+    r->kind = kind;
+    r->existed = f.exists;
+    r->old = f.st;
+    switch (kind) {
+    case how::DESCRIPTOR:
+        return open_descriptor(r, f.descriptor);
+    case how::DIRECT:
+        return open_direct(r);
+    case how::IN_PLACE:
+        return open_in_place(r);
+    case how::NEW_FILE:
+        if (r->existed && !writable(r))
+            return false;
+        if (open_new_file(r))
             return true;
-        return ::fchmod(r->fd, r->old.st_mode & 07777) == 0;
+        if (!r->existed || (errno != EACCES && errno != EPERM))
+            return false;
+        // A writable file in a folder that takes no new names, or one whose
+        // owner and group a new file cannot have (another user's file, the
+        // process's own of a group it is not in): written in place, it
+        // keeps them, and so who may read it.
+        r->kind = how::IN_PLACE;
+        return open_in_place(r);
     }
-    return r->kind != how::TEMP_NAMED || ::fchmod(r->fd, new_file_mode()) == 0;
+    return false;
 }
+
+// --- Committing each way ------------------------------------------------
 
 bool close_checked(host_replace* r)
 {
@@ -561,105 +568,119 @@ bool close_checked(host_replace* r)
     return ::close(fd) == 0;
 }
 
-void discard(host_replace* r)
+// A descriptor's duplicate, or what is not a regular file: closed.
+bool commit_direct(host_replace* r) { return close_checked(r); }
+
+// Cut to what was written, then closed (which lets the lock go).
+bool commit_in_place(host_replace* r)
 {
-    if (r->fd >= 0)
-        ::close(r->fd);
-    r->fd = -1;
-    if (r->temp[0] != '\0')
-        ::unlink(r->temp);
-    drop_name(r->slot);
-    std::free(r);
+    const off_t end = ::lseek(r->fd, 0, SEEK_CUR);
+    const bool cut = end >= 0 && ::ftruncate(r->fd, end) == 0;
+    return close_checked(r) && cut;
 }
 
-// Names the new file (an unnamed one gets its hidden name first) and
-// renames it over the target, signals held.
-bool name_temp(host_replace* r)
+// The old file's mode on the new one, which has its owner and group since
+// it was made (a change of owner there cleared the set-user-ID bit); a new
+// file named from the start gets the mode the process gives new files.
+bool keep_mode(host_replace* r)
 {
-    if (r->kind == how::TEMP_UNNAMED) {
-        char proc[32] = "/proc/self/fd/";
-        char digits[12];
-        int n = 0;
-        for (unsigned v = static_cast<unsigned>(r->fd); n == 0 || v != 0; v /= 10)
-            digits[n++] = static_cast<char>('0' + v % 10);
-        char* p = proc + 14;
-        while (n > 0)
-            *p++ = digits[--n];
-        *p = '\0';
-        struct stat st;
-        const unsigned long seed = ::fstat(r->fd, &st) == 0 ? static_cast<unsigned long>(st.st_ino) : 0;
-        for (int tries = 0;; ++tries) {
-            if (hidden_name(r->target, r->temp, seed) &&
-                ::linkat(AT_FDCWD, proc, AT_FDCWD, r->temp, AT_SYMLINK_FOLLOW) == 0)
-                break;  // no handler needs the name: signals are held until its rename
-            // Not made: nothing to remove.
-            r->temp[0] = '\0';
-            if (errno != EEXIST || tries == 100)
-                return false;
-        }
+    if (!r->existed)
+        return r->temp[0] == '\0' || ::fchmod(r->fd, new_file_mode()) == 0;
+    // Nothing is changed that the new file already has (the usual case:
+    // its mode within the umask).
+    struct stat now;
+    if (::fstat(r->fd, &now) == 0 && (now.st_mode & 07777) == (r->old.st_mode & 07777))
+        return true;
+    return ::fchmod(r->fd, r->old.st_mode & 07777) == 0;
+}
+
+// Gives an unnamed new file its hidden name (signals are held until its
+// rename, so no handler needs to know it).
+bool name_unnamed(host_replace* r)
+{
+    char proc[32];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", r->fd);
+    struct stat st;
+    const unsigned long seed = ::fstat(r->fd, &st) == 0 ? static_cast<unsigned long>(st.st_ino) : 0;
+    for (int tries = 0;; ++tries) {
+        if (hidden_name(r->target, r->temp, seed) && ::linkat(AT_FDCWD, proc, AT_FDCWD, r->temp, AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        r->temp[0] = '\0';   // not made: nothing to remove
+        if (errno != EEXIST || tries == 100)
+            return false;
     }
-    if (!close_checked(r))
-        return false;
-    if (::rename(r->temp, r->target) != 0)
-        return false;
-    r->temp[0] = '\0';
-    drop_name(r->slot);
-    r->slot = -1;
-    return true;
 }
 
-bool commit_temp(host_replace* r)
+// The new file, its mode given, named, closed and renamed over the target,
+// signals held from the naming to the rename.  A hidden name that was made
+// is removed before the signals come through when anything failed.
+bool commit_new_file(host_replace* r)
 {
     if (!keep_mode(r))
         return false;
     sigset_t old;
     hold_signals(&old);
-    if (name_temp(r)) {
-        release_signals(&old);
-        return true;
-    }
-    // A hidden name that was made is removed before the signals come
-    // through: an unnamed file's name is held only here, with no handler.
+    const bool done =
+        (r->temp[0] != '\0' || name_unnamed(r)) && close_checked(r) && ::rename(r->temp, r->target) == 0;
     const int err = errno;
-    if (r->temp[0] != '\0') {
-        ::unlink(r->temp);
+    if (done)
         r->temp[0] = '\0';
-    }
-    drop_name(r->slot);
-    r->slot = -1;
+    drop_files(r);
     release_signals(&old);
     errno = err;
-    return false;
+    return done;
+}
+
+// Closes what is open, removes a hidden name that is left and frees r.
+void discard(host_replace* r)
+{
+    drop_files(r);
+    std::free(r);
 }
 
 }  // namespace
 
+host_replace* host_replace_open(const char* name)
+{
+    auto* r = static_cast<host_replace*>(std::malloc(sizeof(host_replace)));
+    if (r == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    r->fd = -1;
+    r->temp[0] = '\0';
+    r->slot = -1;
+    found f;
+    if (!look_up(name, r->target, &f) || !open_as(r, choose(f), f)) {
+        const int err = errno;
+        discard(r);
+        errno = err;
+        return nullptr;
+    }
+    return r;
+}
+
+int host_replace_handle(host_replace* r) { return r->fd; }
+
 int16_t host_replace_commit(host_replace* r)
 {
-    bool ok = false;
+    bool done = false;
     switch (r->kind) {
-    case how::TEMP_UNNAMED:
-    case how::TEMP_NAMED:
-        ok = commit_temp(r);
-        break;
-    case how::IN_PLACE: {
-        const off_t end = ::lseek(r->fd, 0, SEEK_CUR);
-        ok = end >= 0 && ::ftruncate(r->fd, end) == 0;
-        ok = close_checked(r) && ok;
-        break;
-    }
+    case how::DESCRIPTOR:
     case how::DIRECT:
-        ok = close_checked(r);
+        done = commit_direct(r);
         break;
-    }
-    if (ok) {
-        discard(r);
-        return 1;
+    case how::IN_PLACE:
+        done = commit_in_place(r);
+        break;
+    case how::NEW_FILE:
+        done = commit_new_file(r);
+        break;
     }
     const int err = errno;
     discard(r);
     errno = err;
-    return 0;
+    return done ? 1 : 0;
 }
 
 void host_replace_cancel(host_replace* r)

@@ -1,51 +1,260 @@
-// A new file beside the target, moved over it once written and flushed.
+// Replacing a file whole on a Windows host.
+//
+// host_replace_open looks at what the name leads to (look_up), chooses the
+// way it is written (choose) and opens it that way (open_as); the commit
+// finishes that way, and a cancel leaves the target as it was.  The ways:
+//
+// - DIRECT: a device (NUL, the console, a serial port) or a pipe: opened
+//   write-only and written as it is, never replaced.
+// - NEW_FILE: a file, new or existing: the new contents go to a new file
+//   beside it (its name with ".PID-N.tmp" added), which is flushed to the
+//   disk, closed and moved over the target (MoveFileEx) once every write
+//   succeeded.  An existing file must be writable as it stands: a folder,
+//   and a file marked read-only, are refused (the mark is what a user sees
+//   on Windows, whoever runs the program).
 #include "host_replace.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
-#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <windows.h>
 
 #include "win_errno.h"
 
+namespace {
+
+// The ways of writing a target (above).
+enum class how { DIRECT, NEW_FILE };
+
+constexpr std::size_t PATH_ROOM = 4096;   // a path, its NUL included
+
+}  // namespace
+
 struct host_replace {
-    std::string target;
-    std::string tmp;
+    how kind;
     int fd;
+    char target[PATH_ROOM];   // the file written or moved over
+    char temp[PATH_ROOM];     // the new file's name while it has one; else empty
+    bool existed;
+    DWORD old_attributes;     // the old file's, when it existed
 };
 
 namespace {
 
-void discard(host_replace* r)
+// --- Paths ---------------------------------------------------------------
+
+// first and then second into out (PATH_ROOM bytes); false, with errno
+// ENAMETOOLONG, when they do not fit.  first may lie at the start of out.
+// (An empty view may have no data at all, which the copies may not be
+// given.)
+bool join(char* out, std::string_view first, std::string_view second)
+{
+    if (first.size() + second.size() >= PATH_ROOM) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    if (!first.empty())
+        std::memmove(out, first.data(), first.size());
+    if (!second.empty())
+        std::memcpy(out + first.size(), second.data(), second.size());
+    out[first.size() + second.size()] = '\0';
+    return true;
+}
+
+// --- What a name leads to -----------------------------------------------
+
+// What a name leads to.
+struct found {
+    bool exists = false;
+    DWORD type = FILE_TYPE_UNKNOWN;   // what GetFileType says of it
+    DWORD attributes = 0;             // a file's or a folder's
+};
+
+// Copies name into path (PATH_ROOM bytes) and says what is there, opened
+// for a look only (which a device and, with backup semantics, a folder
+// allow).  false, with errno set, when nothing can be written there (a
+// missing folder, a device that cannot be opened).
+bool look_up(const char* name, char* path, found* f)
+{
+    if (name[0] == '\0') {
+        errno = ENOENT;
+        return false;
+    }
+    if (!join(path, name, ""))
+        return false;
+    const HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return true;   // nothing there yet: a new file
+        errno = win_errno(error);
+        return false;
+    }
+    f->exists = true;
+    f->type = GetFileType(h);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (f->type == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info))
+        f->attributes = info.dwFileAttributes;
+    CloseHandle(h);
+    return true;
+}
+
+// --- Choosing the way ---------------------------------------------------
+
+// The way each kind of target is written (above, and host_replace.h).
+how choose(const found& f)
+{
+    if (f.exists && f.type != FILE_TYPE_DISK)
+        return how::DIRECT;
+    return how::NEW_FILE;
+}
+
+// --- Opening each way ---------------------------------------------------
+
+// Opens what is at path write-only, as it is.
+int open_existing(const char* path) { return _open(path, _O_WRONLY | _O_BINARY | _O_NOINHERIT); }
+
+// Even a file that is to be replaced must be writable as it stands: not a
+// folder, not marked read-only, and open to writing.
+bool writable(const host_replace* r)
+{
+    if ((r->old_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        errno = EISDIR;
+        return false;
+    }
+    if ((r->old_attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        errno = EACCES;
+        return false;
+    }
+    const int fd = open_existing(r->target);
+    if (fd < 0)
+        return false;
+    _close(fd);
+    return true;
+}
+
+bool open_direct(host_replace* r)
+{
+    r->fd = open_existing(r->target);
+    return r->fd >= 0;
+}
+
+// A new file beside target under a name of its own (into name), different
+// on every call: the process ID keeps processes apart, a counter the
+// files of one process.
+int make_named(const char* target, char* name)
+{
+    static unsigned counter = 0;
+    for (int tries = 0; tries < 100; ++tries) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".%lu-%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+                      counter++);
+        if (!join(name, target, suffix))
+            return -1;
+        const int fd = _open(name, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Closes r's handle and removes the new file, if it has one.
+void drop_files(host_replace* r)
 {
     if (r->fd >= 0)
         _close(r->fd);
-    DeleteFileA(r->tmp.c_str());
-    delete r;
+    r->fd = -1;
+    if (r->temp[0] != '\0')
+        DeleteFileA(r->temp);
+    r->temp[0] = '\0';
+}
+
+// The new file; false with errno set when none can be made.
+bool open_new_file(host_replace* r)
+{
+    r->fd = make_named(r->target, r->temp);
+    if (r->fd < 0)
+        r->temp[0] = '\0';
+    return r->fd >= 0;
+}
+
+// Opens r's target the way chosen for what look_up found there; false with
+// errno set when it cannot be written.
+bool open_as(host_replace* r, how kind, const found& f)
+{
+    r->kind = kind;
+    r->existed = f.exists;
+    r->old_attributes = f.attributes;
+    switch (kind) {
+    case how::DIRECT:
+        return open_direct(r);
+    case how::NEW_FILE:
+        if (r->existed && !writable(r))
+            return false;
+        return open_new_file(r);
+    }
+    return false;
+}
+
+// --- Committing each way ------------------------------------------------
+
+bool close_checked(host_replace* r)
+{
+    const int fd = r->fd;
+    r->fd = -1;
+    return _close(fd) == 0;
+}
+
+// A device or a pipe: closed.
+bool commit_direct(host_replace* r) { return close_checked(r); }
+
+// The new file flushed to the disk, closed and moved over the target.
+bool commit_new_file(host_replace* r)
+{
+    const bool flushed = _commit(r->fd) == 0;
+    const int err = errno;
+    if (!close_checked(r) || !flushed) {
+        if (!flushed)
+            errno = err;
+        return false;
+    }
+    if (!MoveFileExA(r->temp, r->target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        set_errno_from_last_error();
+        return false;
+    }
+    r->temp[0] = '\0';
+    return true;
+}
+
+// Closes what is open, removes a new file that is left and frees r.
+void discard(host_replace* r)
+{
+    drop_files(r);
+    std::free(r);
 }
 
 }  // namespace
 
 host_replace* host_replace_open(const char* name)
 {
-    auto* r = new host_replace{name, "", -1};
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof suffix, ".%lu-%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
-                      counter++);
-        r->tmp = r->target + suffix;
-        r->fd = _open(r->tmp.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                      _S_IREAD | _S_IWRITE);
-        if (r->fd >= 0 || errno != EEXIST)
-            break;
+    auto* r = static_cast<host_replace*>(std::malloc(sizeof(host_replace)));
+    if (r == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
     }
-    if (r->fd < 0) {
+    r->fd = -1;
+    r->temp[0] = '\0';
+    found f;
+    if (!look_up(name, r->target, &f) || !open_as(r, choose(f), f)) {
         const int err = errno;
-        delete r;
+        discard(r);
         errno = err;
         return nullptr;
     }
@@ -56,24 +265,19 @@ int host_replace_handle(host_replace* r) { return r->fd; }
 
 int16_t host_replace_commit(host_replace* r)
 {
-    bool ok = _commit(r->fd) == 0;
-    int err = errno;
-    if (_close(r->fd) != 0 && ok) {
-        ok = false;
-        err = errno;
+    bool done = false;
+    switch (r->kind) {
+    case how::DIRECT:
+        done = commit_direct(r);
+        break;
+    case how::NEW_FILE:
+        done = commit_new_file(r);
+        break;
     }
-    r->fd = -1;
-    if (ok && !MoveFileExA(r->tmp.c_str(), r->target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        ok = false;
-        err = win_errno(GetLastError());
-    }
-    if (ok) {
-        delete r;
-        return 1;
-    }
+    const int err = errno;
     discard(r);
     errno = err;
-    return 0;
+    return done ? 1 : 0;
 }
 
 void host_replace_cancel(host_replace* r)

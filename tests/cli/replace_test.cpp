@@ -1,14 +1,15 @@
 // Files replaced whole: txt2vexa and vexascreen png writing over old files
-// of every kind, killed at each step of the replacement, with each file call
-// failing in turn (tests/support/fault_shim.cpp), and on a full disk; and
-// every program that writes a file, given the name of one of its own
-// descriptors.
+// of every kind (other users' among them), killed at each step of the
+// replacement, with each file call failing in turn
+// (tests/support/fault_shim.cpp), and on a full disk; two writers of one
+// file written in place; and every program that writes a file, given the
+// name of one of its own descriptors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -389,7 +390,7 @@ TEST_P(Replace, AFileOfAnotherOwnerOrGroupKeepsThem)
         EXPECT_EQ(st.st_uid, o.uid);
         EXPECT_EQ(st.st_gid, o.gid);
         EXPECT_EQ(st.st_mode & 07777, o.mode);
-        EXPECT_EQ(read_file(target), fresh);
+        EXPECT_TRUE(same_bytes(read_file(target), fresh));
         EXPECT_EQ(names_in(dir.file("out")), std::vector<std::string>{"target"});
         unlink(target.c_str());
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -200,13 +201,63 @@ TEST(Win32Replace, TheNewFileTakesTheNameWholeAndNothingIsLeftBeside)
         entries += e.path().filename() == "out.vxa" ? 0 : 1;
     EXPECT_EQ(entries, 0) << "a temporary file was left behind";
 
-    // A folder in the way: the commit fails and the folder stays.
+    // A folder in the way is refused at the opening, as a missing folder
+    // is, and the folder stays.
     std::filesystem::create_directory(dir.file("folder"));
-    r = host_replace_open(dir.file("folder").c_str());
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(host_replace_commit(r), 0);
+    EXPECT_EQ(host_replace_open(dir.file("folder").c_str()), nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
     EXPECT_EQ(host_replace_open(dir.file("no\\such\\out.vxa").c_str()), nullptr);
+    // No name at all: nothing is made in the current folder.
+    EXPECT_EQ(host_replace_open(""), nullptr);
+}
+
+// What cannot or must not be replaced, as a program reports it: a folder
+// and a file marked read-only (refused whoever runs the program: the mark
+// is what the user sees), each left as it was; and the null device, which
+// is written as it is, as /dev/null is elsewhere.
+TEST(Win32Replace, FoldersReadOnlyFilesAndDevicesAsTheOutput)
+{
+    temp_dir dir;
+    std::string picture;
+    for (int row = 0; row < 32; ++row)
+        picture += std::string(32, '/') + "\n";
+    write_file(dir.file("pic.txt"), picture);
+    auto txt2vexa = [&](const std::string& out) {
+        return run_program(program_path("txt2vexa"), {"txt2vexa", dir.file("pic.txt"), out});
+    };
+
+    const std::string folder = dir.file("folder");
+    std::filesystem::create_directory(folder);
+    run_result r = txt2vexa(folder);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cannot open " + folder + "\r\n");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+
+    const std::string marked = dir.file("marked.vxa");
+    write_file(marked, "old");
+    ASSERT_TRUE(SetFileAttributesA(marked.c_str(), FILE_ATTRIBUTE_READONLY));
+    r = txt2vexa(marked);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "cannot open " + marked + "\r\n");
+    EXPECT_TRUE(read_file(marked) == "old");
+    EXPECT_NE(GetFileAttributesA(marked.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    errno = 0;
+    host_replace* opened = host_replace_open(marked.c_str());
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_EQ(errno, EACCES);
+    if (opened != nullptr)
+        host_replace_cancel(opened);
+    SetFileAttributesA(marked.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    for (const char* device : {"NUL", "nul"}) {
+        r = run_program(program_path("txt2vexa"), {"txt2vexa", dir.file("pic.txt"), device}, {}, dir.path());
+        EXPECT_EQ(r.status, 0) << device << ": " << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        entries += e.path().filename() == "pic.txt" || e.path().filename() == "folder" || e.path().filename() == "marked.vxa" ? 0 : 1;
+    EXPECT_EQ(entries, 0) << "a file was left beside the targets";
 }
 
 TEST(Win32Files, ReadAndLengthSeeEveryByteWhateverItIs)
