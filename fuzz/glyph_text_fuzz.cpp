@@ -13,10 +13,12 @@ namespace {
 
 uint8_t glyph_byte(uint16_t code, int i) { return static_cast<uint8_t>(code * 31u + static_cast<unsigned>(i) * 17u); }
 
+plat_far_table far;
+
 // The glyph routine: fills the 32 bytes at ES:SI from the code in CX.
-void fake_reader(plat_regs* r)
+void fake_reader(void*, plat_regs* r)
 {
-    uint8_t* buf = plat_far_mem(r->es, r->si, GR_GLYPH_BYTES);
+    uint8_t* buf = plat_far_table_mem(&far, r->es, r->si, GR_GLYPH_BYTES);
     FUZZ_CHECK(buf != nullptr);
     for (int i = 0; i < GR_GLYPH_BYTES; ++i)
         buf[i] = glyph_byte(r->cx, i);
@@ -24,7 +26,7 @@ void fake_reader(plat_regs* r)
 
 bool refuse_single = false, refuse_double = false;
 
-void fake_font_service(plat_regs* r)
+void fake_font_service(void*, plat_regs* r)
 {
     FUZZ_CHECK(r->ax == 0x5000 && r->bp == 0);
     bool single = r->bx == 0;
@@ -32,7 +34,7 @@ void fake_font_service(plat_regs* r)
         r->ax = 0x0100;
         return;
     }
-    plat_far addr = plat_far_code(fake_reader);
+    plat_far addr = plat_far_table_code(&far, fake_reader, nullptr);
     r->ax = 0;
     r->es = plat_far_seg(addr);
     r->bx = plat_far_off(addr);
@@ -89,7 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
 {
     if (n < 6)
         return 0;
-    plat_set_int15(fake_font_service);
     refuse_single = data[0] & 1;
     refuse_double = data[0] & 2;
     auto width = static_cast<int16_t>((data[0] >> 2) & 0x3F);
@@ -98,19 +99,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
     auto y = static_cast<int16_t>(data[4] | data[5] << 8);
     std::string text(reinterpret_cast<const char*>(data + 6), n - 6);
 
+    // One text instance for the whole run, as a program has: the glyph
+    // buffer carries over from one input to the next.
     static guarded_window screen;
+    static gr_screen target = {screen.window()};
+    static gr_text t = [] {
+        plat_far_table_init(&far);
+        const gr_text_desc desc = {fake_font_service, nullptr, nullptr, nullptr, &far, &target};
+        gr_text made;
+        gr_text_init(&made, &desc);
+        return made;
+    }();
     std::vector<uint8_t> before(screen.window(), screen.window() + GR_WINDOW_BYTES);
-    gr_set_window(screen.window());
-    int16_t found = gr_font_init(width, height);
+    int16_t found = gr_text_font_init(&t, width, height);
     FUZZ_CHECK(found == ((refuse_single && refuse_double) ? 0 : 1));
     uint8_t buf[GR_GLYPH_BYTES];
-    std::memcpy(buf, gr_glyph_buf, sizeof buf);
-    gr_puts(x, y, text.c_str());
+    std::memcpy(buf, t.glyph_buf, sizeof buf);
+    gr_text_puts(&t, x, y, text.c_str());
     screen.check_guards();
     model_puts(before, buf, x, y, text, width, height);
-    FUZZ_CHECK(std::memcmp(buf, gr_glyph_buf, sizeof buf) == 0);
+    FUZZ_CHECK(std::memcmp(buf, t.glyph_buf, sizeof buf) == 0);
     FUZZ_CHECK(std::memcmp(before.data(), screen.window(), GR_WINDOW_BYTES) == 0);
-    gr_set_window(nullptr);
-    plat_set_int15(nullptr);
     return 0;
 }

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
     // input ends by checking that), so it is made once.
     static guarded_window screen;
     static std::vector<uint8_t> model(screen.window(), screen.window() + GR_WINDOW_BYTES);
-    gr_set_window(screen.window());
+    static gr_screen target = {screen.window()};
+    gr_screen* s = &target;
     // At most MAX_OPS operations an input: more of them find nothing that
     // fewer would not, and cost time on every input.
     constexpr size_t MAX_OPS = 64;
@@ -45,19 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
         uint32_t value = static_cast<uint32_t>(op[5]) | op[6] << 8 | op[7] << 16 | static_cast<uint32_t>(op[8]) << 24;
         switch (op[0] % 6) {
         case 0:
-            gr_pset(x, y, op[5]);
+            gr_screen_pset(s, x, y, op[5]);
             model_pset(model, x, y, op[5]);
             break;
         case 1:
-            gr_put_byte(x, y, op[5]);
+            gr_screen_put_byte(s, x, y, op[5]);
             model_store(model, x, y, op[5], 1);
             break;
         case 2:
-            gr_put_word(x, y, static_cast<uint16_t>(value));
+            gr_screen_put_word(s, x, y, static_cast<uint16_t>(value));
             model_store(model, x, y, value & 0xFFFF, 2);
             break;
         case 3:
-            gr_put_dword(x, y, value);
+            gr_screen_put_dword(s, x, y, value);
             model_store(model, x, y, value, 4);
             break;
         case 4: {
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
             auto y2 = static_cast<int16_t>(y1 + (op[7] & 0x7F) - 16);
             if (x2 - x1 > 64 || y2 - y1 > 64)
                 break;
-            gr_box(x1, y1, x2, y2, op[9]);
+            gr_screen_box(s, x1, y1, x2, y2, op[9]);
             for (int32_t yy = y1; yy <= y2; ++yy)
                 for (int32_t xx = x1; xx <= x2; ++xx)
                     model_pset(model, static_cast<uint16_t>(xx), static_cast<int16_t>(yy), op[9]);
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
         case 5:
             if (op[9] != 0x5A)
                 break;  // rare: a whole-screen fill
-            gr_clear(op[5]);
+            gr_screen_clear(s, op[5]);
         {
             // Every row holds the 32-bit pattern of the level, as it is.
             uint8_t row[GR_WIDTH / 4];
@@ -91,6 +92,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
     }
     screen.check_guards();
     FUZZ_CHECK(std::memcmp(model.data(), screen.window(), GR_WINDOW_BYTES) == 0);
-    gr_set_window(nullptr);
     return 0;
 }

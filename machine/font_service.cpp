@@ -22,9 +22,6 @@ constexpr uint8_t NOT_SUPPORTED = 0x86;
 constexpr uint8_t NO_FONT = 0x01;
 
 enum { UNTRIED, LOADED, FAILED };
-int load_state = UNTRIED;
-plat_hex_font* loaded = nullptr;
-char path_buf[4096];
 
 // Reads the whole file; null (with the reason in errno) when it cannot.
 char* read_whole(const char* path, int32_t* size, bool* not_regular)
@@ -82,32 +79,33 @@ plat_hex_font* parse_font(const char* path)
     return f;
 }
 
-bool load()
+bool load(plat_font* f)
 {
-    if (load_state == UNTRIED) {
-        loaded = parse_font(plat_font_path());
-        load_state = loaded != nullptr ? LOADED : FAILED;
+    if (f->load_state == UNTRIED) {
+        f->loaded = parse_font(plat_font_file(f));
+        f->load_state = f->loaded != nullptr ? LOADED : FAILED;
     }
-    return load_state == LOADED;
+    return f->load_state == LOADED;
 }
 
 // The glyph of a code's character and its width, or 0 when the font has none.
-int glyph_of(uint16_t code, const uint8_t** bits)
+int glyph_of(const plat_font* f, uint16_t code, const uint8_t** bits)
 {
-    return loaded != nullptr ? plat_hex_font_glyph(loaded, plat_sjis_to_unicode(code), bits) : 0;
+    return f->loaded != nullptr ? plat_hex_font_glyph(f->loaded, plat_sjis_to_unicode(code), bits) : 0;
 }
 
 // The glyph-reading routines: CX = the code, ES:SI = the buffer.  They change
 // only AX (0 when the font had the glyph, 1 for a blank) and the buffer.
-void read_single(plat_regs* r)
+void read_single(void* user, plat_regs* r)
 {
-    uint8_t* buf = plat_far_mem(r->es, r->si, ROWS);
+    auto* f = static_cast<plat_font*>(user);
+    uint8_t* buf = plat_far_table_mem(f->desc.far, r->es, r->si, ROWS);
     if (buf == nullptr) {
         r->ax = 1;
         return;
     }
     const uint8_t* bits = nullptr;
-    const int width = r->cx <= 0xFF ? glyph_of(r->cx, &bits) : 0;
+    const int width = r->cx <= 0xFF ? glyph_of(f, r->cx, &bits) : 0;
     if (width == 8)
         std::memcpy(buf, bits, ROWS);
     else
@@ -115,15 +113,16 @@ void read_single(plat_regs* r)
     r->ax = width == 8 ? 0 : 1;
 }
 
-void read_double(plat_regs* r)
+void read_double(void* user, plat_regs* r)
 {
-    uint8_t* buf = plat_far_mem(r->es, r->si, GLYPH_BYTES);
+    auto* f = static_cast<plat_font*>(user);
+    uint8_t* buf = plat_far_table_mem(f->desc.far, r->es, r->si, GLYPH_BYTES);
     if (buf == nullptr) {
         r->ax = 1;
         return;
     }
     const uint8_t* bits = nullptr;
-    const int width = glyph_of(r->cx, &bits);
+    const int width = glyph_of(f, r->cx, &bits);
     if (width == 16) {
         std::memcpy(buf, bits, GLYPH_BYTES);
     } else if (width == 8) {
@@ -143,20 +142,41 @@ void refuse(plat_regs* r, uint8_t why)
     r->flags |= PLAT_FLAG_CARRY;
 }
 
-plat_service int15 = nullptr;
+plat_font* machine_font()
+{
+    static plat_font f = [] {
+        plat_font made;
+        const plat_font_desc desc = {nullptr, &plat_far_machine};
+        plat_font_init(&made, &desc);
+        return made;
+    }();
+    return &f;
+}
 
 }  // namespace
 
-const char* plat_font_path()
+void plat_font_init(plat_font* f, const plat_font_desc* desc)
 {
-    const char* env = std::getenv("VEXA_FONT");
-    const char* path = env != nullptr && env[0] != '\0' ? env : host_font_default();
-    std::strncpy(path_buf, path, sizeof path_buf - 1);
-    path_buf[sizeof path_buf - 1] = '\0';
-    return path_buf;
+    f->desc = *desc;
+    f->load_state = UNTRIED;
+    f->loaded = nullptr;
+    f->told_no_converter = false;
+    f->path_buf[0] = '\0';
 }
 
-void plat_font_service(plat_regs* r)
+const char* plat_font_file(plat_font* f)
+{
+    const char* path = f->desc.path;
+    if (path == nullptr) {
+        const char* env = std::getenv("VEXA_FONT");
+        path = env != nullptr && env[0] != '\0' ? env : host_font_default();
+    }
+    std::strncpy(f->path_buf, path, sizeof f->path_buf - 1);
+    f->path_buf[sizeof f->path_buf - 1] = '\0';
+    return f->path_buf;
+}
+
+void plat_font_request(plat_font* f, plat_regs* r)
 {
     if (r->ax != 0x5000) {
         refuse(r, NOT_SUPPORTED);
@@ -171,19 +191,18 @@ void plat_font_service(plat_regs* r)
         refuse(r, NO_FONT);
         return;
     }
-    if (!load()) {
+    if (!load(f)) {
         refuse(r, NO_FONT);
         return;
     }
     if (dbl && !plat_sjis_double_ready()) {
-        static bool told = false;
-        if (!told)
+        if (!f->told_no_converter)
             plat_puts(PLAT_STDERR, "no Shift JIS (CP932) converter: double-byte glyphs are not available\n");
-        told = true;
+        f->told_no_converter = true;
         refuse(r, NO_FONT);
         return;
     }
-    const plat_far routine = plat_far_code(single ? read_single : read_double);
+    const plat_far routine = plat_far_table_code(f->desc.far, single ? read_single : read_double, f);
     if (routine == 0) {
         refuse(r, NO_FONT);
         return;
@@ -194,13 +213,15 @@ void plat_font_service(plat_regs* r)
     r->flags &= static_cast<uint16_t>(~PLAT_FLAG_CARRY);
 }
 
-void plat_font_unload()
+void plat_font_discard(plat_font* f)
 {
-    plat_hex_font_free(loaded);
-    loaded = nullptr;
-    load_state = UNTRIED;
+    plat_hex_font_free(f->loaded);
+    f->loaded = nullptr;
+    f->load_state = UNTRIED;
 }
 
-void plat_int15(plat_regs* r) { (int15 != nullptr ? int15 : plat_font_service)(r); }
+const char* plat_font_path() { return plat_font_file(machine_font()); }
+void plat_font_service(plat_regs* r) { plat_font_request(machine_font(), r); }
+void plat_font_unload() { plat_font_discard(machine_font()); }
 
-void plat_set_int15(plat_service service) { int15 = service; }
+void plat_int15(plat_regs* r) { plat_font_service(r); }

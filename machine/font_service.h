@@ -10,20 +10,53 @@
 // font lacks leaves a blank glyph.  A double-byte code whose character has
 // only a glyph 8 dots wide gets it in the middle of the 16-dot cell.
 //
-// The font file is read on the first request, never earlier: $VEXA_FONT
-// when that is set and not empty, else the host's default (host_font.h).  When it cannot be
-// read, or a line of it is not a glyph line, one message goes to standard
-// error and every request is refused.
+// The font file is read on the first request, never earlier: the file the
+// description names, else $VEXA_FONT when that is set and not empty, else the
+// host's default (host_font.h).  When it cannot be read, or a line of it is
+// not a glyph line, one message goes to standard error and every request is
+// refused.
+//
+// Use: a plat_font made by plat_font_init from a description, requests
+// through plat_font_request, plat_font_discard when done (or to read the
+// file again).  The glyph routines get their far addresses in the
+// description's table, with the instance as their user pointer: the instance
+// must outlive every call of them.  plat_int15 (bios.h) and the plat_font_*
+// calls without an instance below serve the process's own instance, whose
+// table is plat_far_machine.  Nothing here watches the file for changes.
 #pragma once
 
 #include "bios.h"
 
-// The file that the service reads (or has read).
+struct plat_hex_font;
+
+struct plat_font_desc {
+    const char* path;      // the font file; null: $VEXA_FONT or the host's default, at the first request
+    plat_far_table* far;   // where the glyph routines get their far addresses
+};
+
+struct plat_font {
+    plat_font_desc desc;
+    int load_state;             // not tried, loaded, or failed to load
+    plat_hex_font* loaded;
+    bool told_no_converter;     // the message about double-byte codes went out
+    char path_buf[4096];
+};
+
+void plat_font_init(plat_font* f, const plat_font_desc* desc);
+
+// The service: interrupt 15h with the registers of the request.
+void plat_font_request(plat_font* f, plat_regs* r);
+
+// The file that the service reads (or has read): for an instance without a
+// path, the file that the environment and the host name now.
+const char* plat_font_file(plat_font* f);
+
+// Frees the loaded font and forgets it (or the failure to load it): the next
+// request reads the file again.
+void plat_font_discard(plat_font* f);
+
+// The process's own instance: its file, its service (as plat_int15 calls
+// it), and plat_font_discard of it.
 const char* plat_font_path();
-
-// The service itself, as plat_int15 calls it unless a test replaced it.
 void plat_font_service(plat_regs* r);
-
-// Forgets the loaded font (or the failure to load it): the next request
-// reads the file again, from the path as it is then.
 void plat_font_unload();

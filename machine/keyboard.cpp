@@ -8,102 +8,93 @@
 
 namespace {
 
-constexpr int QUEUE_KEYS = 16;
-constexpr int32_t BYTE_ROOM = 64;
+constexpr int QUEUE_KEYS = PLAT_KBD_QUEUE_KEYS;
+constexpr int32_t BYTE_ROOM = PLAT_KBD_BYTE_ROOM;
 constexpr int SEQUENCE_WAIT_MS = 40;   // how long the rest of an escape sequence may take
 
 enum { UNTRIED, OPEN, NO_TERMINAL };
-int state = UNTRIED;
-bool told = false;
 
-uint8_t bytes[BYTE_ROOM];   // terminal bytes not yet decoded
-int32_t byte_count = 0;
-uint16_t queue[QUEUE_KEYS];
-int queue_head = 0;
-int queue_count = 0;
-int16_t pending_scan = -1;  // the second half of a key that a console read began
-
-void no_terminal(const char* name, const char* why)
+void no_terminal(plat_kbd* k, const char* name, const char* why)
 {
-    state = NO_TERMINAL;
-    if (!told)
+    k->state = NO_TERMINAL;
+    if (!k->told)
         plat_printf(PLAT_STDERR, "no terminal for key input (%s: %s)\n", name, why);
-    told = true;
+    k->told = true;
 }
 
-bool ensure_open()
+bool ensure_open(plat_kbd* k)
 {
-    if (state == UNTRIED) {
+    if (k->state == UNTRIED) {
         const char* name = "";
         const char* why = "";
-        if (host_term_open(&name, &why))
-            state = OPEN;
+        if (k->desc.open(k->desc.user, &name, &why))
+            k->state = OPEN;
         else
-            no_terminal(name, why);
+            no_terminal(k, name, why);
     }
-    return state == OPEN;
+    return k->state == OPEN;
 }
 
 // Takes in what the terminal has sent, waiting up to timeout_ms (-1: until
 // something comes).  Leaves the bytes in the terminal while the key buffer
 // is full, so that no key is lost.  A terminal that has ended (hung up or
 // closed) will send no more keys.
-void read_terminal(int32_t timeout_ms)
+void read_terminal(plat_kbd* k, int32_t timeout_ms)
 {
-    if (state != OPEN || byte_count == BYTE_ROOM || queue_count > QUEUE_KEYS - 2)
+    if (k->state != OPEN || k->byte_count == BYTE_ROOM || k->queue_count > QUEUE_KEYS - 2)
         return;
-    const int32_t got = host_term_read(bytes + byte_count, BYTE_ROOM - byte_count, timeout_ms);
+    const int32_t got = k->desc.read(k->desc.user, k->bytes + k->byte_count, BYTE_ROOM - k->byte_count, timeout_ms);
     if (got > 0)
-        byte_count += got;
+        k->byte_count += got;
     else if (got < 0)
-        state = NO_TERMINAL;
+        k->state = NO_TERMINAL;
 }
 
-void push_key(uint16_t key)
+void push_key(plat_kbd* k, uint16_t key)
 {
-    if (queue_count == QUEUE_KEYS)
+    if (k->queue_count == QUEUE_KEYS)
         return;   // cannot happen: read_terminal keeps room for one decoded character
-    queue[(queue_head + queue_count) % QUEUE_KEYS] = key;
-    ++queue_count;
+    k->queue[(k->queue_head + k->queue_count) % QUEUE_KEYS] = key;
+    ++k->queue_count;
 }
 
-void decode(int16_t complete)
+void decode(plat_kbd* k, int16_t complete)
 {
-    while (byte_count > 0 && queue_count <= QUEUE_KEYS - 2) {
+    while (k->byte_count > 0 && k->queue_count <= QUEUE_KEYS - 2) {
         plat_keys keys;
-        const int32_t used = plat_key_decode(bytes, byte_count, complete, &keys);
+        const int32_t used = plat_key_decode(k->bytes, k->byte_count, complete, &keys);
         if (used == 0)
             return;
         for (int16_t i = 0; i < keys.count; ++i)
-            push_key(keys.key[i]);
-        byte_count -= used;
-        std::memmove(bytes, bytes + used, static_cast<size_t>(byte_count));
+            push_key(k, keys.key[i]);
+        k->byte_count -= used;
+        std::memmove(k->bytes, k->bytes + used, static_cast<size_t>(k->byte_count));
     }
 }
 
 // Brings the keys that the terminal has sent into the buffer; with wait,
 // until there is at least one key or no terminal.
-void gather(bool wait)
+void gather(plat_kbd* k, bool wait)
 {
     for (;;) {
-        read_terminal(wait && queue_count == 0 ? -1 : 0);
-        decode(0);
+        read_terminal(k, wait && k->queue_count == 0 ? -1 : 0);
+        decode(k, 0);
         // What is left is the start of a sequence: give the rest a moment.
-        while (byte_count > 0 && queue_count <= QUEUE_KEYS - 2) {
-            const int32_t before = byte_count;
-            read_terminal(SEQUENCE_WAIT_MS);
-            decode(byte_count == before ? 1 : 0);
+        while (k->byte_count > 0 && k->queue_count <= QUEUE_KEYS - 2) {
+            const int32_t before = k->byte_count;
+            read_terminal(k, SEQUENCE_WAIT_MS);
+            decode(k, k->byte_count == before ? 1 : 0);
         }
-        if (!wait || queue_count > 0 || state != OPEN)
+        if (!wait || k->queue_count > 0 || k->state != OPEN)
             return;
     }
 }
 
-uint16_t pop_key()
+uint16_t pop_key(plat_kbd* k)
 {
-    const uint16_t key = queue[queue_head];
-    queue_head = (queue_head + 1) % QUEUE_KEYS;
-    --queue_count;
+    const uint16_t key = k->queue[k->queue_head];
+    k->queue_head = (k->queue_head + 1) % QUEUE_KEYS;
+    --k->queue_count;
     return key;
 }
 
@@ -115,14 +106,39 @@ inline uint16_t standard(uint16_t key)
     return key;
 }
 
-plat_service int16 = nullptr;
-int16_t (*getch_fn)() = nullptr;
+int16_t term_open(void*, const char** name, const char** why) { return host_term_open(name, why); }
+int32_t term_read(void*, uint8_t* buf, int32_t n, int32_t timeout_ms) { return host_term_read(buf, n, timeout_ms); }
+void term_close(void*) { host_term_close(); }
+
+plat_kbd* machine_keyboard()
+{
+    static plat_kbd k = [] {
+        plat_kbd made;
+        const plat_kbd_desc desc = plat_kbd_host_terminal();
+        plat_kbd_init(&made, &desc);
+        return made;
+    }();
+    return &k;
+}
 
 }  // namespace
 
-void plat_keyboard_service(plat_regs* r)
+plat_kbd_desc plat_kbd_host_terminal() { return {term_open, term_read, term_close, nullptr}; }
+
+void plat_kbd_init(plat_kbd* k, const plat_kbd_desc* desc)
 {
-    pending_scan = -1;
+    k->desc = *desc;
+    k->state = UNTRIED;
+    k->told = false;
+    k->byte_count = 0;
+    k->queue_head = 0;
+    k->queue_count = 0;
+    k->pending_scan = -1;
+}
+
+void plat_kbd_service(plat_kbd* k, plat_regs* r)
+{
+    k->pending_scan = -1;
     const uint8_t fn = plat_hi(r->ax);
     if (fn != 0x00 && fn != 0x01 && fn != 0x10 && fn != 0x11) {
         r->flags |= PLAT_FLAG_ZERO;
@@ -130,9 +146,9 @@ void plat_keyboard_service(plat_regs* r)
     }
     const bool waits = (fn & 0x0F) == 0;
     const bool extended = (fn & 0x10) != 0;
-    if (ensure_open())
-        gather(waits);
-    if (queue_count == 0) {
+    if (ensure_open(k))
+        gather(k, waits);
+    if (k->queue_count == 0) {
         // Only a waiting function without a terminal comes here with
         // nothing: the carry flag says so, apart from every key word.
         if (waits) {
@@ -142,45 +158,44 @@ void plat_keyboard_service(plat_regs* r)
         r->flags |= PLAT_FLAG_ZERO;
         return;
     }
-    const uint16_t key = waits ? pop_key() : queue[queue_head];
+    const uint16_t key = waits ? pop_key(k) : k->queue[k->queue_head];
     r->ax = extended ? key : standard(key);
     r->flags &= static_cast<uint16_t>(~PLAT_FLAG_ZERO);
     if (waits)
         r->flags &= static_cast<uint16_t>(~PLAT_FLAG_CARRY);
 }
 
-int16_t plat_keyboard_getch()
+int16_t plat_kbd_getch(plat_kbd* k)
 {
-    if (pending_scan >= 0) {
-        const int16_t scan = pending_scan;
-        pending_scan = -1;
+    if (k->pending_scan >= 0) {
+        const int16_t scan = k->pending_scan;
+        k->pending_scan = -1;
         return scan;
     }
-    if (ensure_open())
-        gather(true);
-    if (queue_count == 0)
+    if (ensure_open(k))
+        gather(k, true);
+    if (k->queue_count == 0)
         return -1;
-    const uint16_t key = standard(pop_key());
+    const uint16_t key = standard(pop_key(k));
     if (plat_lo(key) == 0)
-        pending_scan = plat_hi(key);
+        k->pending_scan = plat_hi(key);
     return plat_lo(key);
 }
 
-void plat_keyboard_close()
+void plat_kbd_close(plat_kbd* k)
 {
-    if (state == OPEN)
-        host_term_close();
-    state = UNTRIED;
-    byte_count = 0;
-    queue_head = 0;
-    queue_count = 0;
-    pending_scan = -1;
+    if (k->state == OPEN)
+        k->desc.close(k->desc.user);
+    k->state = UNTRIED;
+    k->byte_count = 0;
+    k->queue_head = 0;
+    k->queue_count = 0;
+    k->pending_scan = -1;
 }
 
-void plat_int16(plat_regs* r) { (int16 != nullptr ? int16 : plat_keyboard_service)(r); }
+void plat_keyboard_service(plat_regs* r) { plat_kbd_service(machine_keyboard(), r); }
+int16_t plat_keyboard_getch() { return plat_kbd_getch(machine_keyboard()); }
+void plat_keyboard_close() { plat_kbd_close(machine_keyboard()); }
 
-int16_t plat_console_getch() { return (getch_fn != nullptr ? getch_fn : plat_keyboard_getch)(); }
-
-void plat_set_int16(plat_service service) { int16 = service; }
-
-void plat_set_console_getch(int16_t (*getch)()) { getch_fn = getch; }
+void plat_int16(plat_regs* r) { plat_keyboard_service(r); }
+int16_t plat_console_getch() { return plat_keyboard_getch(); }

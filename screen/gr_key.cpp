@@ -2,12 +2,13 @@
 #include "bios.h"
 #include "gr.h"
 
-int16_t gr_getkey(uint16_t mode)
+int16_t gr_text_getkey(gr_text* t, uint16_t mode)
 {
+    const gr_text_desc& m = t->desc;
     const uint8_t fn = plat_lo(mode);
     plat_regs r = {};
     r.ax = plat_word(fn, fn);
-    plat_int16(&r);
+    m.key_service(m.user, &r);
     const uint16_t key = r.ax;
 
     if (fn == 0x00 || fn == 0x10) {
@@ -20,9 +21,9 @@ int16_t gr_getkey(uint16_t mode)
     } else if ((r.flags & PLAT_FLAG_ZERO) == 0) {
         // A key is waiting: remove it through the console, which gives a
         // key without a character as two characters, 0 and the scan code.
-        plat_console_getch();
+        m.console_getch(m.user);
         if (plat_lo(key) == 0)
-            plat_console_getch();
+            m.console_getch(m.user);
     } else {
         return -1;   // mode is not 0 here: 0 is a waiting function
     }
@@ -31,3 +32,5 @@ int16_t gr_getkey(uint16_t mode)
         return ch;
     return static_cast<int16_t>(key);
 }
+
+int16_t gr_getkey(uint16_t mode) { return gr_text_getkey(&gr_default_text, mode); }

@@ -12,9 +12,8 @@ inline uint16_t byte_offset(uint16_t x, int16_t y)
 }
 
 // Stores bytes one by one from offset on, wrapping at the end of the window.
-inline void store(uint16_t offset, uint32_t value, int bytes)
+inline void store(uint8_t* w, uint16_t offset, uint32_t value, int bytes)
 {
-    uint8_t* w = gr_window();
     for (int i = 0; i < bytes; ++i) {
         w[static_cast<uint16_t>(offset + i)] = static_cast<uint8_t>(value);
         value >>= 8;
@@ -55,18 +54,18 @@ inline void put(uint8_t* cell, uint8_t value)
 
 }  // namespace
 
-void gr_pset(uint16_t x, int16_t y, uint8_t level)
+void gr_screen_pset(gr_screen* s, uint16_t x, int16_t y, uint8_t level)
 {
     const unsigned shift = 2u * (x & 3u);
-    merge(gr_window() + byte_offset(x, y), static_cast<uint8_t>((level & 3u) << shift),
+    merge(s->window + byte_offset(x, y), static_cast<uint8_t>((level & 3u) << shift),
           static_cast<uint8_t>(3u << shift));
 }
 
-void gr_put_row(uint16_t x, int16_t y, const uint8_t* bytes, int32_t n, uint8_t flip)
+void gr_screen_put_row(gr_screen* screen, uint16_t x, int16_t y, const uint8_t* bytes, int32_t n, uint8_t flip)
 {
     if (n <= 0)
         return;
-    uint8_t* w = gr_window();
+    uint8_t* w = screen->window;
     // Screen byte k of the row holds the last pixels of image byte k - 1 and
     // the first of image byte k; with the row starting s pixels into its
     // first screen byte, that is s and 4 - s pixels.  Columns wrap in 16 bits
@@ -113,27 +112,36 @@ void gr_put_row(uint16_t x, int16_t y, const uint8_t* bytes, int32_t n, uint8_t 
     merge(cell(n), static_cast<uint8_t>(prev >> down), static_cast<uint8_t>(0xFFu >> down));
 }
 
-uint8_t gr_pget(uint16_t x, int16_t y)
+uint8_t gr_screen_pget(const gr_screen* s, uint16_t x, int16_t y)
 {
-    std::atomic_ref<uint8_t> byte(gr_window()[byte_offset(x, y)]);
+    std::atomic_ref<uint8_t> byte(s->window[byte_offset(x, y)]);
     return static_cast<uint8_t>((byte.load(std::memory_order_relaxed) >> (2u * (x & 3u))) & 3u);
 }
 
-void gr_put_byte(uint16_t x, int16_t y, uint8_t value) { store(byte_offset(x, y), value, 1); }
-void gr_put_word(uint16_t x, int16_t y, uint16_t value) { store(byte_offset(x, y), value, 2); }
-void gr_put_dword(uint16_t x, int16_t y, uint32_t value) { store(byte_offset(x, y), value, 4); }
+void gr_screen_put_byte(gr_screen* s, uint16_t x, int16_t y, uint8_t value)
+{
+    store(s->window, byte_offset(x, y), value, 1);
+}
+void gr_screen_put_word(gr_screen* s, uint16_t x, int16_t y, uint16_t value)
+{
+    store(s->window, byte_offset(x, y), value, 2);
+}
+void gr_screen_put_dword(gr_screen* s, uint16_t x, int16_t y, uint32_t value)
+{
+    store(s->window, byte_offset(x, y), value, 4);
+}
 
-void gr_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t level)
+void gr_screen_box(gr_screen* s, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t level)
 {
     for (int32_t y = y1; y <= y2; ++y) {
         for (int32_t x = x1; x <= x2; ++x)
-            gr_pset(static_cast<uint16_t>(x), static_cast<int16_t>(y), level);
+            gr_screen_pset(s, static_cast<uint16_t>(x), static_cast<int16_t>(y), level);
     }
 }
 
-void gr_clear(uint8_t level)
+void gr_screen_clear(gr_screen* s, uint8_t level)
 {
-    uint8_t* w = gr_window();
+    uint8_t* w = s->window;
     if (level <= 3) {
         // Every byte is four pixels of the level: the C library's fill.
         for (int32_t y = 0; y < GR_HEIGHT; ++y)
@@ -144,9 +152,25 @@ void gr_clear(uint8_t level)
     // machine's fill does.  The first row is filled 16 pixels a store; every
     // other row is a copy of it, which the compiler turns into wide stores.
     const uint32_t pattern = static_cast<uint32_t>(level) * 0x55555555u;
-    gr_put_dword(0, 0, pattern);
+    gr_screen_put_dword(s, 0, 0, pattern);
     for (int16_t x = 16; x < GR_WIDTH; x = static_cast<int16_t>(x + 16))
-        gr_put_dword(static_cast<uint16_t>(x), 0, pattern);
+        gr_screen_put_dword(s, static_cast<uint16_t>(x), 0, pattern);
     for (int32_t y = 1; y < GR_HEIGHT; ++y)
         std::memcpy(w + y * GR_PITCH, w, GR_WIDTH / 4);
 }
+
+// The default target's calls.
+void gr_pset(uint16_t x, int16_t y, uint8_t level) { gr_screen_pset(&gr_default_screen, x, y, level); }
+uint8_t gr_pget(uint16_t x, int16_t y) { return gr_screen_pget(&gr_default_screen, x, y); }
+void gr_put_byte(uint16_t x, int16_t y, uint8_t value) { gr_screen_put_byte(&gr_default_screen, x, y, value); }
+void gr_put_word(uint16_t x, int16_t y, uint16_t value) { gr_screen_put_word(&gr_default_screen, x, y, value); }
+void gr_put_dword(uint16_t x, int16_t y, uint32_t value) { gr_screen_put_dword(&gr_default_screen, x, y, value); }
+void gr_put_row(uint16_t x, int16_t y, const uint8_t* bytes, int32_t n, uint8_t flip)
+{
+    gr_screen_put_row(&gr_default_screen, x, y, bytes, n, flip);
+}
+void gr_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t level)
+{
+    gr_screen_box(&gr_default_screen, x1, y1, x2, y2, level);
+}
+void gr_clear(uint8_t level) { gr_screen_clear(&gr_default_screen, level); }

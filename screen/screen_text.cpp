@@ -106,7 +106,7 @@ char* screen_text_prepare(const char* text, int16_t encoding)
 
 void screen_text_draw(uint8_t* window, uint16_t x, int16_t y, const char* prepared)
 {
-    gr_set_window(window);
+    const gr_window_scope on(window);
     gr_puts(x, y, prepared);
 }
 

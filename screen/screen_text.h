@@ -23,5 +23,9 @@ int16_t screen_text(uint8_t* window, uint16_t x, int16_t y, const char* text, in
 // the glyphs are drawn from it (Shift JIS, in a block for std::free), or
 // null with the message on standard error when it cannot be drawn;
 // screen_text_draw then draws it, and fails in no way of its own.
+//
+// Both draw through the default text instance (gr_text.h) and its font
+// settings, onto the window given: the default target holds that window
+// only while the text is drawn and is then as it was before.
 char* screen_text_prepare(const char* text, int16_t encoding);
 void screen_text_draw(uint8_t* window, uint16_t x, int16_t y, const char* prepared);

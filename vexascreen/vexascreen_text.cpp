@@ -54,7 +54,6 @@ int vs_text(arg_set* args)
         text_job job{s.mem, static_cast<uint16_t>(x), static_cast<int16_t>(y), prepared};
         if (plat_screen_draw(&s, draw, &job))
             status = TOOL_DONE;
-        gr_set_window(nullptr);
         plat_screen_close(&s);
     }
     std::free(prepared);

@@ -74,20 +74,33 @@ std::map<int, uint8_t> expected_bytes(const hex_glyph& g, int cell_width, int x,
     return bytes;
 }
 
+// A font service of the test's own, and a text instance that asks it, in one
+// far-address table and onto a screen of the test's own.
 class real_font : public ::testing::Test {
 protected:
     std::vector<uint8_t> screen = std::vector<uint8_t>(GR_WINDOW_BYTES, 0x55);
+    gr_screen target = {screen.data()};
+    plat_far_table far;
+    plat_font font;
+    gr_text t;
+
+    static void font_request(void* user, plat_regs* r) { plat_font_request(static_cast<plat_font*>(user), r); }
+    static void no_keys(void*, plat_regs*) { ADD_FAILURE() << "the keyboard service was called"; }
+    static int16_t no_console(void*)
+    {
+        ADD_FAILURE() << "the console was read";
+        return -1;
+    }
 
     void SetUp() override
     {
-        plat_font_unload();
-        gr_set_window(screen.data());
+        plat_far_table_init(&far);
+        const plat_font_desc font_desc = {nullptr, &far};
+        plat_font_init(&font, &font_desc);
+        const gr_text_desc text_desc = {font_request, no_keys, no_console, &font, &far, &target};
+        gr_text_init(&t, &text_desc);
     }
-    void TearDown() override
-    {
-        gr_set_window(nullptr);
-        plat_font_unload();
-    }
+    void TearDown() override { plat_font_discard(&font); }
 
     void expect_drawn(const std::map<int, uint8_t>& want)
     {
@@ -116,13 +129,13 @@ TEST_F(real_font, puts_draws_the_glyph_bits_of_the_font_file)
         {"\x88\x9F", 0x4E9C, 16, 100, 50},
         {"~", 0x007E, 8, 4, 1},           // CP932 keeps ASCII at 7Eh and 5Ch
     };
-    ASSERT_EQ(gr_font_init(8, 16), 1);
+    ASSERT_EQ(gr_text_font_init(&t, 8, 16), 1);
     for (const glyph_case& c : cases) {
         SCOPED_TRACE(c.ch);
         const hex_glyph g = file_glyph(font_path(), c.ch);
         ASSERT_EQ(g.width, c.cell) << "the font file lacks the glyph";
         std::fill(screen.begin(), screen.end(), 0x55);
-        gr_puts(static_cast<uint16_t>(c.x), static_cast<int16_t>(c.y), c.text);
+        gr_text_puts(&t, static_cast<uint16_t>(c.x), static_cast<int16_t>(c.y), c.text);
         expect_drawn(expected_bytes(g, c.cell, c.x, c.y));
     }
 }
@@ -131,22 +144,22 @@ TEST_F(real_font, a_narrow_glyph_of_a_double_byte_code_sits_in_the_middle_of_its
 {
     const hex_glyph g = file_glyph(font_path(), 0x00A7);   // SECTION SIGN, 81h 98h
     ASSERT_EQ(g.width, 8);
-    ASSERT_EQ(gr_font_init(8, 16), 1);
-    gr_puts(0, 0, "\x81\x98");
+    ASSERT_EQ(gr_text_font_init(&t, 8, 16), 1);
+    gr_text_puts(&t, 0, 0, "\x81\x98");
     expect_drawn(expected_bytes(g, 16, 0, 0, 4));
 }
 
 TEST_F(real_font, codes_without_a_glyph_read_as_blank)
 {
-    ASSERT_EQ(gr_font_init(8, 16), 1);
+    ASSERT_EQ(gr_text_font_init(&t, 8, 16), 1);
     // 80h and A0h have no character; 01h has no glyph 8 dots wide; 8540h is
     // an empty row of the table; FFh and FF41h have no character either.
     for (uint16_t code : {0x80, 0xA0, 0x01, 0x8540, 0xFF, 0xFF41}) {
         SCOPED_TRACE(code);
-        std::fill(gr_glyph_buf, gr_glyph_buf + GR_GLYPH_BYTES, 0xEE);
-        gr_read_glyph(code);
+        std::fill(t.glyph_buf, t.glyph_buf + GR_GLYPH_BYTES, 0xEE);
+        gr_text_read_glyph(&t, code);
         const int n = code < 0xFF ? 16 : 32;
-        EXPECT_EQ(std::count(gr_glyph_buf, gr_glyph_buf + n, 0), n);
+        EXPECT_EQ(std::count(t.glyph_buf, t.glyph_buf + n, 0), n);
     }
 }
 
@@ -170,7 +183,7 @@ TEST_F(real_font, service_holds_only_8x16_single_and_16x16_double_byte_glyphs)
         r.bx = c.bx;
         r.dx = c.dx;
         r.cx = 0x4321;
-        plat_int15(&r);
+        plat_font_request(&font, &r);
         EXPECT_EQ(plat_hi(r.ax) == 0, c.served);
         EXPECT_EQ((r.flags & PLAT_FLAG_CARRY) == 0, c.served);
         EXPECT_EQ(r.cx, 0x4321);
@@ -179,7 +192,7 @@ TEST_F(real_font, service_holds_only_8x16_single_and_16x16_double_byte_glyphs)
             continue;
         // What the service handed out is a routine that fills a buffer.
         uint8_t buf[GR_GLYPH_BYTES] = {};
-        const plat_far at = plat_far_data(buf, sizeof buf);
+        const plat_far at = plat_far_table_data(&far, buf, sizeof buf);
         plat_regs g = {};
         g.cx = c.bx == 0 ? 0x41 : 0x82A0;
         g.dx = 0x1357;
@@ -187,7 +200,7 @@ TEST_F(real_font, service_holds_only_8x16_single_and_16x16_double_byte_glyphs)
         g.bp = 0x3579;
         g.es = g.ds = plat_far_seg(at);
         g.si = plat_far_off(at);
-        EXPECT_EQ(plat_far_call(plat_far_of(r.es, r.bx), &g), 1);
+        EXPECT_EQ(plat_far_table_call(&far, plat_far_of(r.es, r.bx), &g), 1);
         EXPECT_NE(std::count(buf, buf + sizeof buf, 0), static_cast<long>(sizeof buf));
         EXPECT_EQ(g.cx, c.bx == 0 ? 0x41 : 0x82A0);
         EXPECT_EQ(g.dx, 0x1357);
@@ -232,9 +245,9 @@ TEST_F(chosen_font, vexa_font_names_the_font_file)
                "1F600:00000000000000000000000000000000\n"
                "3042:FFFF" + std::string(4 * 14, '0') + "FFFF\n");
     setenv("VEXA_FONT", path.c_str(), 1);
-    EXPECT_STREQ(plat_font_path(), path.c_str());
-    ASSERT_EQ(gr_font_init(8, 16), 1);
-    gr_puts(0, 0, "A\x82\xA0" "B");
+    EXPECT_STREQ(plat_font_file(&font), path.c_str());
+    ASSERT_EQ(gr_text_font_init(&t, 8, 16), 1);
+    gr_text_puts(&t, 0, 0, "A\x82\xA0" "B");
     expect_drawn([&] {
         auto want = expected_bytes(file_glyph(path, 0x41), 8, 0, 0);
         for (const auto& [k, v] : expected_bytes(file_glyph(path, 0x3042), 16, 8, 0))
@@ -266,12 +279,12 @@ TEST_F(chosen_font, a_font_file_that_cannot_be_used_is_refused_with_one_message)
         if (c.contents != nullptr)
             write_file(path, c.contents);
         setenv("VEXA_FONT", path.c_str(), 1);
-        plat_font_unload();
-        gr_double_reader = gr_single_reader = 0x12345678;
+        plat_font_discard(&font);
+        t.double_reader = t.single_reader = 0x12345678;
         stream_capture err(PLAT_STDERR);
-        EXPECT_EQ(gr_font_init(8, 16), 0);
-        EXPECT_EQ(gr_double_reader, 0u);
-        EXPECT_EQ(gr_single_reader, 0u);
+        EXPECT_EQ(gr_text_font_init(&t, 8, 16), 0);
+        EXPECT_EQ(t.double_reader, 0u);
+        EXPECT_EQ(t.single_reader, 0u);
         const std::string text = err.text();
         EXPECT_NE(text.find(path), std::string::npos) << text;
         EXPECT_NE(text.find(c.message), std::string::npos) << text;

@@ -21,9 +21,8 @@ std::vector<uint8_t> drawn_by_gr_puts(uint16_t x, int16_t y, const char* sjis)
 {
     std::vector<uint8_t> screen(GR_WINDOW_BYTES, 0x55);
     EXPECT_EQ(gr_font_init(8, 16), 1);
-    gr_set_window(screen.data());
+    const gr_window_scope on(screen.data());
     gr_puts(x, y, sjis);
-    gr_set_window(nullptr);
     return screen;
 }
 
@@ -45,6 +44,23 @@ TEST(screen_text, utf8_is_drawn_as_its_shift_jis_form)
         EXPECT_EQ(from_utf8, want);
         EXPECT_EQ(from_sjis, want);
     }
+}
+
+TEST(screen_text, the_default_target_is_as_the_caller_left_it)
+{
+    // The window the text is drawn on is the default target only while it
+    // is drawn: a program's own window (or none) is there again afterwards.
+    std::vector<uint8_t> own(GR_WINDOW_BYTES, 0x55);
+    std::vector<uint8_t> text_screen(GR_WINDOW_BYTES, 0x55);
+    for (uint8_t* before : {static_cast<uint8_t*>(nullptr), own.data()}) {
+        SCOPED_TRACE(before == nullptr ? "no window" : "a window");
+        const gr_window_scope program(before);
+        ASSERT_EQ(screen_text(text_screen.data(), 0, 0, "A", SCREEN_TEXT_UTF8), 1);
+        EXPECT_EQ(gr_window(), before);
+    }
+    EXPECT_NE(text_screen, std::vector<uint8_t>(GR_WINDOW_BYTES, 0x55));
+    EXPECT_EQ(own, std::vector<uint8_t>(GR_WINDOW_BYTES, 0x55));
+    EXPECT_EQ(gr_window(), nullptr);
 }
 
 TEST(screen_text, a_text_that_cannot_be_drawn_leaves_the_screen_untouched)

@@ -252,6 +252,37 @@ TEST_F(GrPrims, ClearFillsExactlyTheVisibleAreaWithTheLevelPattern)
     }
 }
 
+// A target of a test's own takes every primitive's stores, and the default
+// target none of them; the gr_* calls then leave the same bytes on the
+// default target.
+TEST_F(GrPrims, ATargetOfItsOwnTakesTheStoresAndMatchesTheDefaultTarget)
+{
+    memory_window own_bytes;   // the default target is now its window: set it back
+    gr_set_window(screen.window());
+    gr_screen own = {own_bytes.window()};
+    const uint8_t row[5] = {0x1B, 0xE4, 0x00, 0xFF, 0x96};
+    gr_screen_clear(&own, 1);
+    gr_screen_pset(&own, 3, 7, 2);
+    gr_screen_put_byte(&own, 640, 9, 0x5A);
+    gr_screen_put_word(&own, 8, 300, 0x1234);
+    gr_screen_put_dword(&own, 1020, 255, 0x89ABCDEFu);   // runs on past the window's end
+    gr_screen_put_row(&own, 101, 20, row, 5, 0xFF);
+    gr_screen_box(&own, -2, 30, 5, 33, 3);
+    EXPECT_EQ(gr_screen_pget(&own, 3, 7), 2);
+    EXPECT_TRUE(screen.changed_since(std::vector<uint8_t>(GR_WINDOW_BYTES, 0)).empty());
+
+    gr_clear(1);
+    gr_pset(3, 7, 2);
+    gr_put_byte(640, 9, 0x5A);
+    gr_put_word(8, 300, 0x1234);
+    gr_put_dword(1020, 255, 0x89ABCDEFu);
+    gr_put_row(101, 20, row, 5, 0xFF);
+    gr_box(-2, 30, 5, 33, 3);
+    EXPECT_EQ(gr_pget(3, 7), 2);
+    EXPECT_EQ(screen.snapshot(), own_bytes.snapshot());
+    EXPECT_TRUE(own_bytes.guards_intact());
+}
+
 #if __has_include(<sys/mman.h>)
 // The screen is a shared file mapping, where every page written to is made
 // dirty for the file system: drawing over pixels that already hold what is
@@ -274,16 +305,18 @@ TEST_F(GrPrims, DrawingOverTheSamePixelsWritesNothing)
         gr_put_row(65533, 5, row, 12, 0x00);  // wrapping
         gr_pset(5, 200, 2);
     };
-    gr_set_window(w);
-    draw();
-    ASSERT_EQ(mprotect(mem, GR_WINDOW_BYTES, PROT_READ), 0);
-    EXPECT_EXIT(
-        {
-            draw();
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-    gr_set_window(screen.window());
+    {
+        const gr_window_scope on(w);
+        draw();
+        ASSERT_EQ(mprotect(mem, GR_WINDOW_BYTES, PROT_READ), 0);
+        EXPECT_EXIT(
+            {
+                draw();
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    EXPECT_EQ(gr_window(), screen.window());
     munmap(mem, GR_WINDOW_BYTES);
 }
 #endif
