@@ -11,8 +11,8 @@
 // goes), with level 3 on the dots and level 0 around them, on whole screen
 // bytes: the left edge is x rounded down to a multiple of 4.
 //
-// These live in their own library (vexa_gr_text): only a program that
-// links it and calls gr_font_init reads the font.
+// Only a program that calls gr_font_init reads the font; one that calls none
+// of these gets none of their code (the linker takes only what is called).
 #pragma once
 
 #include <cstdint>
