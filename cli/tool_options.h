@@ -1,7 +1,14 @@
 // The checks of a front-end's options and numbers (vexascreen's modes, the
-// PNG converters).  Each check prints one line saying what is wrong on
-// standard error, headed by who (the program or the mode), and returns
-// false; the caller then answers with its usage and status 1.
+// PNG converters).  A front-end first checks that every option given is one
+// it knows (tool_known_options), then reads each of its options: a number
+// (tool_number_option) or a flag (tool_flag_option).  Each check prints one
+// line saying what is wrong on standard error, headed by who (the program
+// or the mode), and returns false; the caller then answers with its usage
+// and status 1.
+//
+// Options are matched by their exact name here, the host's convention; the
+// three machine programs keep the machine's own rule and ask the argument
+// set directly (args_has_option).  Nothing here exits or prints the usage.
 #pragma once
 
 #include "args.h"
