@@ -72,7 +72,7 @@ private:
     void remember(const host_file_id& id);
     bool same(const host_file_id& id) const;
 
-    plat_screen s_{nullptr, -1, 0};
+    plat_screen s_;
     bool known_ = false;
     host_file_id id_{};
 };
