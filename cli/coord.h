@@ -2,7 +2,7 @@
 // vexashow and of vexascreen's grab mode, read the one way the machine
 // reads them.  tool_coord never fails and never refuses a word; a
 // program that wants a number checked (a range, nothing but digits) uses
-// tool_parse_number (tool_options.h) instead.
+// args_parse_number (args.h) instead.
 #pragma once
 
 #include <cstdint>

@@ -20,6 +20,7 @@
 #include "dos_out.h"
 #include "host_term.h"
 #include "tool_main.h"
+#include "tool_options.h"
 #include "vexascreen.h"
 
 namespace {
@@ -144,9 +145,9 @@ int vs_term(arg_set* args)
     int columns = DEFAULT_COLUMNS;
     bool tall = false;
     bool following = false;
-    if (!vs_known_options(args, options) ||
-        !vs_number_option(args, "width", MIN_COLUMNS, MAX_COLUMNS, &columns) ||
-        !vs_flag_option(args, "tall", &tall) || !vs_flag_option(args, "follow", &following))
+    if (!tool_known_options(args, options, "term") ||
+        !tool_number_option(args, "width", MIN_COLUMNS, MAX_COLUMNS, &columns, "term") ||
+        !tool_flag_option(args, "tall", &tall, "term") || !tool_flag_option(args, "follow", &following, "term"))
         return TOOL_USAGE;
     if (args_count(args) != 1) {
         plat_puts(PLAT_STDERR, "term: takes no file name\n");
