@@ -2,86 +2,41 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "dos_out.h"
 #include "mem.h"
 
 namespace {
 
-// Small string helpers of the argument words' own: a program's start then
-// asks the dynamic loader for no string functions.  (Each loop does a little
-// more than measure or copy, so that the compiler does not turn it back into
-// a call of strlen or memcpy.)
-
-// strncmp(a, b, n) == 0: the first n bytes agree, or both end together
-// before that.
-bool same_start(const char* a, const char* b, std::size_t n)
+bool is_option(std::string_view word)
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] != b[i])
-            return false;
-        if (a[i] == '\0')
-            return true;
-    }
-    return true;
-}
-
-// A word's length, and whether a "/" follows its first character.
-struct word_shape {
-    std::size_t len;
-    bool slash_after_first;
-};
-
-word_shape shape_of(const char* word)
-{
-    word_shape w = {0, false};
-    for (; word[w.len] != '\0'; ++w.len) {
-        if (word[w.len] == '/' && w.len > 0)
-            w.slash_after_first = true;
-    }
-    return w;
-}
-
-bool is_option(const char* word, const word_shape& shape)
-{
-    if (word[0] == '-')
+    if (word.starts_with('-'))
         return true;
     // "/" starts an option unless the word goes on like a path.
-    return word[0] == '/' && !shape.slash_after_first;
+    return word.starts_with('/') && word.find('/', 1) == std::string_view::npos;
 }
 
-// The text up to its NUL, the NUL included, in a block of bytes bytes.
-char* copy_text(const char* text, std::size_t bytes)
+// A copy of text with a NUL after it, in a block of exactly that size.
+char* copy_of(std::string_view text)
 {
-    auto* block = static_cast<char*>(plat_malloc(bytes));
+    auto* block = static_cast<char*>(plat_malloc(text.size() + 1));
     if (block != nullptr) {
-        char* to = block;
-        while ((*to++ = *text++) != '\0') {
-        }
+        std::memcpy(block, text.data(), text.size());
+        block[text.size()] = '\0';
     }
     return block;
 }
 
-std::size_t text_len(const char* s)
+// The text after the last backslash of path (all of it when there is none).
+std::string_view base_of(std::string_view path)
 {
-    std::size_t n = 0;
-    while (s[n] != '\0')
-        ++n;
-    return n;
+    const std::size_t slash = path.rfind('\\');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// args_basename, and the length of what it gives.
-const char* base_of(const char* path, std::size_t* len)
-{
-    const char* name = path;
-    const char* p = path;
-    for (; *p != '\0'; ++p) {
-        if (*p == '\\')
-            name = p + 1;
-    }
-    *len = static_cast<std::size_t>(p - name);
-    return name;
-}
+// An option's name: its text before its first ":" or "=".
+std::string_view name_of(const char* option) { return {option, std::strcspn(option, ":=")}; }
 
 // Grows a list by one entry; false (and the list as it was) on failure.
 bool grow(char*** list, int16_t count)
@@ -93,13 +48,11 @@ bool grow(char*** list, int16_t count)
     return true;
 }
 
+int16_t length_of(const char* text) { return static_cast<int16_t>(std::strlen(text)); }
+
 }  // namespace
 
-const char* args_basename(const char* path)
-{
-    std::size_t len;
-    return base_of(path, &len);
-}
+const char* args_basename(const char* path) { return base_of(path).data(); }
 
 arg_set* args_parse(int16_t argc, const char* const* argv)
 {
@@ -112,25 +65,21 @@ arg_set* args_parse(int16_t argc, const char* const* argv)
     set->options = nullptr;
     set->progname = nullptr;
 
-    std::size_t base_len = 0;
-    const char* base = argc >= 1 && argv[0] != nullptr ? base_of(argv[0], &base_len) : "";
-    set->progname = copy_text(base, base_len + 1);
+    set->progname = copy_of(argc >= 1 && argv[0] != nullptr ? base_of(argv[0]) : "");
     if (set->progname == nullptr) {
         args_release(set);
         return nullptr;
     }
 
     for (int16_t i = 1; i < argc; ++i) {
-        const char* word = argv[i];
-        const word_shape shape = shape_of(word);
-        const std::size_t len = shape.len;
-        bool option = is_option(word, shape);
+        const std::string_view word = argv[i];
+        const bool option = is_option(word);
         char*** list = option ? &set->options : &set->params;
         int16_t* count = option ? &set->option_count : &set->param_count;
-        // An option's copy leaves out its first character and keeps the NUL.
+        // An option is kept without its first character.
         char* copy = nullptr;
         if (grow(list, *count))
-            copy = option ? copy_text(word + 1, len) : copy_text(word, len + 1);
+            copy = copy_of(option ? word.substr(1) : word);
         if (copy == nullptr) {
             args_release(set);
             return nullptr;
@@ -159,10 +108,7 @@ void args_free(arg_set* set) { args_release(set); }
 
 const char* args_progname(arg_set* set) { return set->progname; }
 
-int16_t args_progname_len(arg_set* set)
-{
-    return static_cast<int16_t>(text_len(set->progname));
-}
+int16_t args_progname_len(arg_set* set) { return length_of(set->progname); }
 
 int16_t args_count(arg_set* set) { return set->param_count; }
 
@@ -176,32 +122,40 @@ const char* args_param(arg_set* set, int16_t n)
 int16_t args_param_len(arg_set* set, int16_t n)
 {
     const char* p = args_param(set, n);
-    return p == nullptr ? 0 : static_cast<int16_t>(text_len(p));
+    return p == nullptr ? 0 : length_of(p);
 }
 
 int16_t args_find_sep(const char* text)
 {
-    for (int16_t i = 0; text[i] != '\0'; ++i) {
-        if (text[i] == ':' || text[i] == '=')
+    const std::size_t at = std::strcspn(text, ":=");
+    return text[at] == '\0' ? -1 : static_cast<int16_t>(at);
+}
+
+const char* args_value(const char* option)
+{
+    const int16_t sep = args_find_sep(option);
+    return sep < 0 ? nullptr : option + sep + 1;
+}
+
+int16_t args_prefix_match(const char* option, const char* name)
+{
+    if (args_value(option) == nullptr)
+        return std::strcmp(option, name) == 0 ? 1 : 0;
+    return std::string_view(name).starts_with(name_of(option)) ? 1 : 0;
+}
+
+int16_t args_exact_match(const char* option, const char* name) { return name_of(option) == name ? 1 : 0; }
+
+int16_t args_find_option(arg_set* set, const char* name, args_rule rule)
+{
+    for (int16_t i = 0; i < set->option_count; ++i) {
+        if (rule(set->options[i], name))
             return i;
     }
     return -1;
 }
 
-int16_t args_option_index(arg_set* set, const char* name)
-{
-    for (int16_t i = 0; i < set->option_count; ++i) {
-        const char* text = set->options[i];
-        int16_t sep = args_find_sep(text);
-        if (sep < 0) {
-            if (same_start(name, text, text_len(name) + 1))
-                return i;
-        } else if (same_start(name, text, static_cast<std::size_t>(sep))) {
-            return i;
-        }
-    }
-    return -1;
-}
+int16_t args_option_index(arg_set* set, const char* name) { return args_find_option(set, name, args_prefix_match); }
 
 int16_t args_has_option(arg_set* set, const char* name)
 {
@@ -210,17 +164,50 @@ int16_t args_has_option(arg_set* set, const char* name)
 
 const char* args_option_value(arg_set* set, const char* name)
 {
-    int16_t i = args_option_index(set, name);
-    if (i < 0)
-        return nullptr;
-    int16_t sep = args_find_sep(set->options[i]);
-    return sep < 0 ? nullptr : set->options[i] + sep + 1;
+    const int16_t i = args_option_index(set, name);
+    return i < 0 ? nullptr : args_value(set->options[i]);
 }
 
 int16_t args_option_value_len(arg_set* set, const char* name)
 {
     const char* value = args_option_value(set, name);
-    return value == nullptr ? 0 : static_cast<int16_t>(text_len(value));
+    return value == nullptr ? 0 : length_of(value);
+}
+
+int16_t args_unknown_option(arg_set* set, const char* const* names)
+{
+    for (int16_t i = 0; i < set->option_count; ++i) {
+        bool known = false;
+        for (const char* const* n = names; *n != nullptr && !known; ++n)
+            known = args_exact_match(set->options[i], *n) != 0;
+        if (!known)
+            return static_cast<int16_t>(i + 1);
+    }
+    return 0;
+}
+
+int16_t args_parse_number(const char* text, int min, int max, int* value)
+{
+    if (text == nullptr || text[0] == '\0')
+        return 0;
+    long n = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9')
+            return 0;
+        n = n * 10 + (*p - '0');
+        if (n > max)
+            return 0;
+    }
+    if (n < min)
+        return 0;
+    *value = static_cast<int>(n);
+    return 1;
+}
+
+int16_t args_number_option(arg_set* set, const char* name, int min, int max, int* value)
+{
+    const int16_t i = args_find_option(set, name, args_exact_match);
+    return i < 0 ? 1 : args_parse_number(args_value(set->options[i]), min, max, value);
 }
 
 void args_dump(arg_set* set)

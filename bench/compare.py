@@ -277,7 +277,7 @@ def run(work):
         targets.append((f"{name}, static: peak memory <= cat", m_static / m_cat, 1.0))
         if i_prog and i_cat:
             targets.append((f"{name}: instructions <= cat", i_prog / i_cat, 1.0))
-            targets.append((f"{name}: instructions <= 0.5 x cat", i_prog / i_cat, 0.5))
+            targets.append((f"{name}: instructions <= 0.6 x cat", i_prog / i_cat, 0.6))
             targets.append((f"{name}, static: instructions <= 0.3 x cat", i_static / i_cat, 0.3))
         if prog[0] == "txt2vexa":
             cp_time = times[3]

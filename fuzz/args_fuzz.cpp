@@ -12,6 +12,21 @@
 // beyond either), and cost time on every input.
 constexpr size_t MAX_WORDS = 64;
 
+// The two rules, written out plainly on whole strings: an option's name is
+// its text before its first ":" or "=".
+bool prefix_rule(const std::string& option, const std::string& name)
+{
+    const size_t sep = option.find_first_of(":=");
+    if (sep == std::string::npos)
+        return option == name;
+    return name.starts_with(option.substr(0, sep));
+}
+
+bool exact_rule(const std::string& option, const std::string& name)
+{
+    return option.substr(0, option.find_first_of(":=")) == name;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
 {
     std::vector<std::string> words(1);
@@ -56,7 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
     for (size_t i = 1; i < words.size() && i < 20; ++i)
         names.push_back(words[i]);
     for (const std::string& name : names) {
+        int16_t want_prefix = -1, want_exact = -1;
+        for (int16_t i = set->option_count - 1; i >= 0; --i) {
+            if (prefix_rule(set->options[i], name))
+                want_prefix = i;
+            if (exact_rule(set->options[i], name))
+                want_exact = i;
+        }
+        FUZZ_CHECK(args_find_option(set, name.c_str(), args_prefix_match) == want_prefix);
+        FUZZ_CHECK(args_find_option(set, name.c_str(), args_exact_match) == want_exact);
         int16_t idx = args_option_index(set, name.c_str());
+        FUZZ_CHECK(idx == want_prefix);
         FUZZ_CHECK(args_has_option(set, name.c_str()) == (idx >= 0 ? 1 : 0));
         const char* v = args_option_value(set, name.c_str());
         if (v != nullptr) {
@@ -65,6 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
             FUZZ_CHECK(args_option_value_len(set, name.c_str()) == static_cast<int16_t>(std::strlen(v)));
         }
     }
+    // The known-options check names the first option that none of the
+    // names (the fixed ones) answers to exactly.
+    static const char* const known[] = {"r", "", "x", "rx", nullptr};
+    int16_t want_unknown = 0;
+    for (int16_t i = 0; i < set->option_count && want_unknown == 0; ++i) {
+        const std::string option = set->options[i];
+        if (!exact_rule(option, "r") && !exact_rule(option, "") && !exact_rule(option, "x") && !exact_rule(option, "rx"))
+            want_unknown = static_cast<int16_t>(i + 1);
+    }
+    FUZZ_CHECK(args_unknown_option(set, known) == want_unknown);
     args_dump(set);
     args_free(set);
     FUZZ_CHECK(counter.live() == 0);

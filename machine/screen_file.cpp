@@ -35,9 +35,7 @@ const char* plat_screen_path() { return find_path() == HOST_STATE_FOUND ? path_b
 
 int16_t plat_screen_open(plat_screen* s, int16_t writable)
 {
-    s->mem = nullptr;
-    s->handle = -1;
-    s->mapping = 0;
+    *s = plat_screen{};
     switch (find_path()) {
     case HOST_STATE_FOUND:
         break;
@@ -54,16 +52,17 @@ int16_t plat_screen_open(plat_screen* s, int16_t writable)
         return 0;
     }
     const char* path = path_buf;
-    int16_t r = host_window_open(path, writable, s);
+    int16_t r = host_window_open(path, writable, &s->window);
     if (r == HOST_WINDOW_MISSING && writable) {
         if (!host_window_create(path)) {
             plat_printf(PLAT_STDERR, "cannot create screen %s: %s\n", path, std::strerror(errno));
             return 0;
         }
-        r = host_window_open(path, writable, s);
+        r = host_window_open(path, writable, &s->window);
     }
     switch (r) {
     case HOST_WINDOW_OK:
+        s->mem = s->window.mem;
         return 1;
     case HOST_WINDOW_NOT_SCREEN:
         plat_printf(PLAT_STDERR, "screen %s is not a %ld-byte screen file; left unchanged\n", path,
@@ -78,13 +77,21 @@ int16_t plat_screen_open(plat_screen* s, int16_t writable)
     }
 }
 
-void plat_screen_close(plat_screen* s) { host_window_close(s); }
+void plat_screen_close(plat_screen* s)
+{
+    host_window_close(&s->window);
+    s->mem = nullptr;
+}
 
 int16_t plat_screen_draw(const plat_screen* s, void (*work)(void* ctx), void* ctx)
 {
-    if (host_window_guard(work, ctx) && host_window_whole(s))
+    if (host_window_guard(work, ctx) && plat_screen_whole(s))
         return 1;
     const char* path = plat_screen_path();
     plat_printf(PLAT_STDERR, "screen %s was cut short\n", path != nullptr ? path : "");
     return 0;
 }
+
+int16_t plat_screen_read(const plat_screen*, void (*work)(void* ctx), void* ctx) { return host_window_guard(work, ctx); }
+
+int16_t plat_screen_whole(const plat_screen* s) { return host_window_whole(&s->window); }

@@ -12,9 +12,14 @@
 
 constexpr int32_t PLAT_SCREEN_BYTES = HOST_WINDOW_BYTES;
 
-// An open screen; mem is the window's PLAT_SCREEN_BYTES bytes, shared with
-// every other mapping.
-using plat_screen = host_window;
+// A screen: mem is the window's PLAT_SCREEN_BYTES bytes while it is open,
+// shared with every other mapping, and null while it is closed.  The host's
+// mapping behind it is for these functions alone; a new plat_screen is
+// closed.
+struct plat_screen {
+    uint8_t* mem = nullptr;
+    host_window window = {nullptr, -1, 0};
+};
 
 // The screen file's path, or null when neither VEXA_SCREEN nor the user's
 // folders are known, or the path is too long to hold.  The string stays
@@ -37,3 +42,14 @@ void plat_screen_close(plat_screen* s);
 // the result is 0; else 1.  The work must own nothing that needs cleaning
 // up (host_window_guard).
 int16_t plat_screen_draw(const plat_screen* s, void (*work)(void* ctx), void* ctx);
+
+// Runs work(ctx), which reads the open screen s.  1 when it ran to its end;
+// 0 when it touched a part of the mapping whose file had been cut short
+// (by another process), which ends the work at that point.  Nothing is
+// said: the caller reports it.  The work must own nothing that needs
+// cleaning up, as for plat_screen_draw.
+int16_t plat_screen_read(const plat_screen* s, void (*work)(void* ctx), void* ctx);
+
+// 1 while the open screen's file still holds all its PLAT_SCREEN_BYTES
+// bytes; 0 once something has cut it short.
+int16_t plat_screen_whole(const plat_screen* s);

@@ -20,8 +20,8 @@
 // settings are the module variables below, over the machine's own services
 // (bios.h) and the default drawing target (gr.h).
 //
-// These live in their own library (vexa_gr_text): only a program that
-// links it and calls gr_font_init reads the font.
+// Only a program that calls gr_font_init reads the font; one that calls none
+// of these gets none of their code (the linker takes only what is called).
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,16 @@
-// vexascreen: shows the host screen and saves it.  One file per mode; this
-// header holds what the modes share: the greys of the four levels, a copy of
-// the visible area, and the checks of a mode's options.
+// vexascreen: shows the host screen, saves it, writes onto it.  One file
+// per mode (vexascreen_MODE.cpp), each a function vs_MODE that takes the
+// argument set and returns the exit status; vexascreen.cpp chooses the mode
+// by the first parameter and answers a usage error.  This header holds what
+// the modes share: the greys of the four levels, a copy of the visible area
+// taken through the screen file (screen_file.h), the screen followed by its
+// name, and the PNG writer of the snapshot.  A mode checks its options with
+// tool_options.h (cli/), headed by its own name; nothing here checks them.
 #pragma once
 
 #include <cstdint>
 
 #include "args.h"
-#include "tool_options.h"
 #include "vexa_levels.h"
 #include "screen_file.h"
 #include "gr.h"
@@ -72,7 +76,7 @@ private:
     void remember(const host_file_id& id);
     bool same(const host_file_id& id) const;
 
-    plat_screen s_{nullptr, -1, 0};
+    plat_screen s_;
     bool known_ = false;
     host_file_id id_{};
 };
@@ -84,25 +88,6 @@ constexpr int32_t VS_RECHECK_MS = 500;
 // failure (a missing or wrong-size screen) the message is on standard error
 // and the result is false.
 bool vs_read_screen(vs_visible* out);
-
-// Option checks (tool_options.h), each line that says what is wrong headed
-// by the mode's name.  The caller then answers with the usage and status 1.
-inline bool vs_known_options(arg_set* args, const char* const* names)
-{
-    return tool_known_options(args, names, args_param(args, 1));
-}
-inline bool vs_number_option(arg_set* args, const char* name, int min, int max, int* value)
-{
-    return tool_number_option(args, name, min, max, value, args_param(args, 1));
-}
-inline bool vs_flag_option(arg_set* args, const char* name, bool* on)
-{
-    return tool_flag_option(args, name, on, args_param(args, 1));
-}
-inline bool vs_parse_number(const char* text, int min, int max, int* value)
-{
-    return tool_parse_number(text, min, max, value);
-}
 
 // Saves the visible area as PNG (vexascreen png): each pixel scale x scale,
 // every row twice when tall.  On failure the message is on standard error.

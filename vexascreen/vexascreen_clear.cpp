@@ -2,6 +2,7 @@
 #include "dos_out.h"
 #include "screen_file.h"
 #include "tool_main.h"
+#include "tool_options.h"
 #include "vexascreen.h"
 
 namespace {
@@ -13,10 +14,10 @@ void clear(void* ctx) { gr_clear(*static_cast<const uint8_t*>(ctx)); }
 int vs_clear(arg_set* args)
 {
     static const char* const options[] = {nullptr};
-    if (!vs_known_options(args, options))
+    if (!tool_known_options(args, options, "clear"))
         return TOOL_USAGE;
     int level = 0;
-    if (args_count(args) != 2 || !vs_parse_number(args_param(args, 2), 0, 3, &level)) {
+    if (args_count(args) != 2 || !args_parse_number(args_param(args, 2), 0, 3, &level)) {
         plat_puts(PLAT_STDERR, "clear: give one level, 0, 1, 2 or 3\n");
         return TOOL_USAGE;
     }

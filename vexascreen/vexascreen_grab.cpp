@@ -11,6 +11,7 @@
 #include "dos_out.h"
 #include "screen_file.h"
 #include "tool_main.h"
+#include "tool_options.h"
 #include "vexa_levels.h"
 #include "vexascreen.h"
 
@@ -33,7 +34,7 @@ int vs_grab(arg_set* args)
 {
     static const char* const options[] = {"r", nullptr};
     bool reverse = false;
-    if (!vs_known_options(args, options) || !vs_flag_option(args, "r", &reverse))
+    if (!tool_known_options(args, options, "grab") || !tool_flag_option(args, "r", &reverse, "grab"))
         return TOOL_USAGE;
     const int row = args_count(args) == 5 ? size_row(args_param(args, 4)) : -1;
     if (row < 0) {

@@ -10,6 +10,7 @@
 #include "png_bridge.h"
 #include "write_file.h"
 #include "tool_main.h"
+#include "tool_options.h"
 #include "vexascreen.h"
 
 namespace {
@@ -67,8 +68,8 @@ int vs_png(arg_set* args)
     static const char* const options[] = {"scale", "tall", nullptr};
     int scale = 1;
     bool tall = false;
-    if (!vs_known_options(args, options) || !vs_number_option(args, "scale", 1, MAX_SCALE, &scale) ||
-        !vs_flag_option(args, "tall", &tall))
+    if (!tool_known_options(args, options, "png") || !tool_number_option(args, "scale", 1, MAX_SCALE, &scale, "png") ||
+        !tool_flag_option(args, "tall", &tall, "png"))
         return TOOL_USAGE;
     if (args_count(args) != 2) {
         plat_puts(PLAT_STDERR, "png: give one file name\n");

@@ -22,10 +22,10 @@ void run_copy(void* ctx)
 
 bool guarded_copy(const plat_screen& s, void (*copy)(const uint8_t*, void*), void* out)
 {
-    if (!host_window_whole(&s))
+    if (!plat_screen_whole(&s))
         return false;
     copy_job job{s.mem, out, copy};
-    return host_window_guard(run_copy, &job) != 0;
+    return plat_screen_read(&s, run_copy, &job) != 0;
 }
 
 }  // namespace
@@ -52,7 +52,8 @@ bool vs_follow_screen(const plat_screen& s, vs_visible* shown)
         bool same;
     };
     compare_job job{s.mem, shown, true};
-    const bool read = host_window_guard(
+    const bool read = plat_screen_read(
+                          &s,
                           [](void* ctx) {
                               auto* j = static_cast<compare_job*>(ctx);
                               for (int y = 0; y < GR_HEIGHT && j->same; ++y)

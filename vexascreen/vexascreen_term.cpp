@@ -34,6 +34,7 @@
 #include "dos_out.h"
 #include "host_term.h"
 #include "tool_main.h"
+#include "tool_options.h"
 #include "vexascreen.h"
 
 namespace {
@@ -240,9 +241,10 @@ int vs_term(arg_set* args)
     bool tall = false;
     bool colour = false;
     bool following = false;
-    if (!vs_known_options(args, options) || !vs_number_option(args, "width", MIN_COLUMNS, MAX_COLUMNS, &width) ||
-        !vs_flag_option(args, "tall", &tall) || !vs_flag_option(args, "colour", &colour) ||
-        !vs_flag_option(args, "follow", &following))
+    if (!tool_known_options(args, options, "term") ||
+        !tool_number_option(args, "width", MIN_COLUMNS, MAX_COLUMNS, &width, "term") ||
+        !tool_flag_option(args, "tall", &tall, "term") || !tool_flag_option(args, "colour", &colour, "term") ||
+        !tool_flag_option(args, "follow", &following, "term"))
         return TOOL_USAGE;
     if (args_count(args) != 1) {
         plat_puts(PLAT_STDERR, "term: takes no file name\n");

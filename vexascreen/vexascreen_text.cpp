@@ -8,6 +8,7 @@
 #include "screen_file.h"
 #include "screen_text.h"
 #include "tool_main.h"
+#include "tool_options.h"
 #include "vexascreen.h"
 
 namespace {
@@ -31,11 +32,11 @@ int vs_text(arg_set* args)
 {
     static const char* const options[] = {"sjis", nullptr};
     bool sjis = false;
-    if (!vs_known_options(args, options) || !vs_flag_option(args, "sjis", &sjis))
+    if (!tool_known_options(args, options, "text") || !tool_flag_option(args, "sjis", &sjis, "text"))
         return TOOL_USAGE;
     int x = 0, y = 0;
-    if (args_count(args) < 4 || !vs_parse_number(args_param(args, 2), 0, GR_WIDTH - 1, &x) ||
-        !vs_parse_number(args_param(args, 3), 0, GR_HEIGHT - 1, &y)) {
+    if (args_count(args) < 4 || !args_parse_number(args_param(args, 2), 0, GR_WIDTH - 1, &x) ||
+        !args_parse_number(args_param(args, 3), 0, GR_HEIGHT - 1, &y)) {
         plat_puts(PLAT_STDERR, "text: give a column 0 to 639, a row 0 to 239 and the text\n");
         return TOOL_USAGE;
     }

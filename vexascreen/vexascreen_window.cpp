@@ -18,6 +18,7 @@
 #include "screen_file.h"
 #include "screen_text.h"
 #include "tool_main.h"
+#include "tool_options.h"
 #include "vexascreen.h"
 
 namespace {
@@ -304,8 +305,8 @@ int vs_show(arg_set* args)
     static const char* const options[] = {"zoom", "tall", nullptr};
     int zoom = DEFAULT_ZOOM;
     bool tall = false;
-    if (!vs_known_options(args, options) || !vs_number_option(args, "zoom", 1, MAX_ZOOM, &zoom) ||
-        !vs_flag_option(args, "tall", &tall))
+    if (!tool_known_options(args, options, "show") || !tool_number_option(args, "zoom", 1, MAX_ZOOM, &zoom, "show") ||
+        !tool_flag_option(args, "tall", &tall, "show"))
         return TOOL_USAGE;
     if (args_count(args) != 1) {
         plat_puts(PLAT_STDERR, "show: takes no file name\n");

@@ -1,6 +1,6 @@
 // The console's input buffer, CONIN$, with line editing, echo and Ctrl+C
 // handling off.  Its key events become the bytes an xterm sends
-// (console_keys.h).
+// (console_keys.h, beside this file).
 #include "host_term.h"
 
 #include <cstdio>

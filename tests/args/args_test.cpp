@@ -154,6 +154,145 @@ TEST(ArgsLookup, ValuePointsIntoTheStoredOption)
     EXPECT_EQ(args_option_index(p.set, "q"), -1);
 }
 
+// The two rules side by side, on options as stored (without their "-").
+TEST(ArgsRules, PrefixAndExactMatch)
+{
+    struct {
+        const char* option;
+        const char* name;
+        int16_t prefix;
+        int16_t exact;
+    } cases[] = {
+        {"r", "r", 1, 1},
+        {"r=5", "r", 1, 1},
+        {"r:a=b", "r", 1, 1},
+        {"r=", "r", 1, 1},
+        {"r=5", "rx", 1, 0},        // the machine's rule: a name that begins with the option's
+        {"s:2", "scale", 1, 0},
+        {"=5", "anything", 1, 0},
+        {"=5", "", 1, 1},
+        {"r", "rx", 0, 0},          // without a value, only its own name
+        {"rx", "r", 0, 0},
+        {"rx=5", "r", 0, 0},
+        {"scale:2", "s", 0, 0},
+        {"R", "r", 0, 0},
+        {"", "", 1, 1},
+        {"", "r", 0, 0},
+        {"-r", "-r", 1, 1},
+        {"-r", "r", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.option) + " / " + c.name;
+        EXPECT_EQ(args_prefix_match(c.option, c.name), c.prefix) << label;
+        EXPECT_EQ(args_exact_match(c.option, c.name), c.exact) << label;
+    }
+}
+
+TEST(ArgsRules, TheFirstOptionThatAnswersByTheRuleIsFound)
+{
+    parsed p({"prog", "-s:2", "-scale:3", "-scale:4", "-r"});
+    ASSERT_NE(p.set, nullptr);
+    EXPECT_EQ(args_find_option(p.set, "scale", args_prefix_match), 0);
+    EXPECT_EQ(args_find_option(p.set, "scale", args_exact_match), 1);
+    EXPECT_EQ(args_find_option(p.set, "r", args_exact_match), 3);
+    EXPECT_EQ(args_find_option(p.set, "q", args_prefix_match), -1);
+    EXPECT_EQ(args_find_option(p.set, "q", args_exact_match), -1);
+    EXPECT_STREQ(args_value(p.set->options[1]), "3");
+    EXPECT_EQ(args_value(p.set->options[3]), nullptr);
+}
+
+TEST(ArgsKnown, TheFirstUnknownOptionByTheExactRuleIsNamed)
+{
+    static const char* const names[] = {"scale", "tall", nullptr};
+    static const char* const none[] = {nullptr};
+    struct {
+        std::vector<std::string> options;
+        const char* const* names;
+        int16_t unknown;
+    } cases[] = {
+        {{}, names, 0},
+        {{}, none, 0},
+        {{"-scale:2", "-tall", "/tall=1"}, names, 0},
+        {{"-scale:2", "-s:2"}, names, 2},       // known by the machine's rule, not by this one
+        {{"-scalex:2", "-q"}, names, 1},
+        {{"-tall", "--tall"}, names, 2},
+        {{"-"}, names, 1},
+        {{"-=2"}, names, 1},
+        {{"-r"}, none, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = {"prog"};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        parsed p(words);
+        ASSERT_NE(p.set, nullptr);
+        EXPECT_EQ(args_unknown_option(p.set, c.names), c.unknown) << ::testing::PrintToString(c.options);
+    }
+}
+
+TEST(ArgsNumber, AWholeDecimalNumberInRangeAndNothingElse)
+{
+    struct {
+        const char* text;
+        int min;
+        int max;
+        int16_t ok;
+        int value;   // when ok
+    } cases[] = {
+        {"0", 0, 3, 1, 0},
+        {"3", 0, 3, 1, 3},
+        {"08", 1, 8, 1, 8},
+        {"640", 8, 640, 1, 640},
+        {"4", 0, 3, 0, 0},
+        {"7", 8, 640, 0, 0},
+        {"", 0, 3, 0, 0},
+        {nullptr, 0, 3, 0, 0},
+        {"+1", 0, 3, 0, 0},
+        {"-1", 0, 3, 0, 0},
+        {" 1", 0, 3, 0, 0},
+        {"1 ", 0, 3, 0, 0},
+        {"2x", 0, 3, 0, 0},
+        {"99999999999999999999999", 0, 2147483647, 0, 0},
+        {"2147483647", 0, 2147483647, 1, 2147483647},
+    };
+    for (const auto& c : cases) {
+        int value = -7;
+        const std::string label = c.text == nullptr ? "(null)" : c.text;
+        EXPECT_EQ(args_parse_number(c.text, c.min, c.max, &value), c.ok) << label;
+        EXPECT_EQ(value, c.ok ? c.value : -7) << label;
+    }
+}
+
+TEST(ArgsNumber, ANumberOptionIsReadByTheExactRule)
+{
+    struct {
+        std::vector<std::string> options;
+        int16_t ok;
+        int value;   // -7: left as it was
+    } cases[] = {
+        {{}, 1, -7},
+        {{"-scale:3"}, 1, 3},
+        {{"/scale=8"}, 1, 8},
+        {{"-scale:2", "-scale:x"}, 1, 2},    // the first one given
+        {{"-scale:x", "-scale:2"}, 0, -7},
+        {{"-s:3"}, 1, -7},                   // another option, by this rule
+        {{"-scalex:3"}, 1, -7},
+        {{"-scale"}, 0, -7},
+        {{"-scale:"}, 0, -7},
+        {{"-scale:0"}, 0, -7},
+        {{"-scale:9"}, 0, -7},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = {"prog"};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        parsed p(words);
+        ASSERT_NE(p.set, nullptr);
+        int value = -7;
+        const std::string label = ::testing::PrintToString(c.options);
+        EXPECT_EQ(args_number_option(p.set, "scale", 1, 8, &value), c.ok) << label;
+        EXPECT_EQ(value, c.value) << label;
+    }
+}
+
 TEST(ArgsFindSep, FirstColonOrEquals)
 {
     EXPECT_EQ(args_find_sep("r"), -1);

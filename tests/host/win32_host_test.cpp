@@ -103,7 +103,7 @@ TEST_F(Win32Screen, MissingScreenIsCreatedAsZerosWithItsFolders)
     ASSERT_EQ(plat_screen_open(&t, 0), 1);
     EXPECT_EQ(t.mem[0], 0xC3);
     EXPECT_EQ(t.mem[PLAT_SCREEN_BYTES - 1], 0x3C);
-    EXPECT_EQ(host_window_whole(&t), 1);
+    EXPECT_EQ(plat_screen_whole(&t), 1);
     plat_screen_close(&t);
     plat_screen_close(&s);
     EXPECT_EQ(err.text(), "");

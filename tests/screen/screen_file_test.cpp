@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,6 +224,57 @@ TEST_F(ScreenFile, DrawingOnAScreenCutShortIsCaughtEachTimeAndAFaultOutsideOneSt
     EXPECT_EQ(s.mem[100], 0x5a);
     plat_screen_close(&s);
     sigaction(SIGBUS, &at_start, nullptr);
+}
+
+// Reading runs under the same guard, silently: the reader says what it makes
+// of a screen cut short.  The length check sees the cut before any read.
+TEST_F(ScreenFile, ReadingAScreenCutShortEndsQuietlyAndTheLengthCheckSeesIt)
+{
+    struct sigaction at_start;
+    ASSERT_EQ(sigaction(SIGBUS, nullptr, &at_start), 0);
+    const std::string path = dir.file("screen");
+    env.screen_at(path);
+    write_file(path, std::string(PLAT_SCREEN_BYTES, '\x3c'));
+    plat_screen s;
+    ASSERT_EQ(plat_screen_open(&s, 0), 1);
+    struct job {
+        const uint8_t* mem;
+        int at;
+        int got;
+    };
+    auto load = [](void* ctx) {
+        auto* j = static_cast<job*>(ctx);
+        j->got = j->mem[j->at];
+    };
+    job far{s.mem, PLAT_SCREEN_BYTES - 1, -1};
+    EXPECT_EQ(plat_screen_whole(&s), 1);
+    EXPECT_EQ(plat_screen_read(&s, load, &far), 1);
+    EXPECT_EQ(far.got, 0x3c);
+    ASSERT_EQ(truncate(path.c_str(), 4096), 0);
+    {
+        stream_capture err(PLAT_STDERR);
+        far.got = -1;
+        EXPECT_EQ(plat_screen_whole(&s), 0);
+        EXPECT_EQ(plat_screen_read(&s, load, &far), 0);
+        EXPECT_EQ(far.got, -1);
+        EXPECT_EQ(err.text(), "");
+    }
+    job near{s.mem, 100, -1};
+    EXPECT_EQ(plat_screen_read(&s, load, &near), 1);
+    EXPECT_EQ(near.got, 0x3c);
+    plat_screen_close(&s);
+    EXPECT_EQ(s.mem, nullptr);
+    sigaction(SIGBUS, &at_start, nullptr);
+}
+
+// A screen never opened is closed: closing it touches nothing.
+TEST_F(ScreenFile, ANewScreenIsClosed)
+{
+    plat_screen s;
+    EXPECT_EQ(s.mem, nullptr);
+    plat_screen_close(&s);
+    EXPECT_EQ(s.mem, nullptr);
+    EXPECT_NE(fcntl(0, F_GETFD), -1) << "standard input was closed";
 }
 
 TEST_F(ScreenFile, FileOfAnyOtherSizeIsRefusedAndLeftUnchanged)

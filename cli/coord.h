@@ -1,4 +1,8 @@
-// Screen coordinates typed on a command line.
+// Screen coordinates typed on a command line: the column and row words of
+// vexashow and of vexascreen's grab mode, read the one way the machine
+// reads them.  tool_coord never fails and never refuses a word; a
+// program that wants a number checked (a range, nothing but digits) uses
+// args_parse_number (args.h) instead.
 #pragma once
 
 #include <cstdint>

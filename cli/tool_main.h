@@ -1,5 +1,16 @@
-// What the programs' entry points share: exit statuses, the usage exit and
-// the end-of-run checks.
+// The start and end of a program: what every entry point of the tree
+// (the three programs, vexascreen, the converters) shares.
+//
+// An entry point calls tool_start(argc) before anything else and hands what
+// it returns to args_parse; it answers a command line short of parameters
+// with tool_usage (which does not return), a record it could not create
+// with tool_out_of_memory, and returns one of the TOOL_* statuses from main.
+// A program whose work writes standard output ends with tool_flush_stdout,
+// so that a write that fails at the last is reported.
+//
+// It does not parse the command line (args.h) nor check a front-end's
+// options (tool_options.h); messages go through the machine's DOS text
+// output (dos_out.h).
 #pragma once
 
 #include <cstdint>
