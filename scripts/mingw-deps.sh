@@ -161,12 +161,12 @@ upstream() {
 # archive lists it, then the others of the same upstream release, newest
 # first.
 candidates() {
-    versions=$(source_versions "$1")
-    for v in $versions; do
-        [ "$v" = "$2" ] && echo "$v"
+    listed=$(source_versions "$1")
+    for v in $listed; do
+        if [ "$v" = "$2" ]; then echo "$v"; fi
     done
-    for v in $versions; do
-        [ "$v" != "$2" ] && [ "$(upstream "$v")" = "$(upstream "$2")" ] && echo "$v"
+    for v in $listed; do
+        if [ "$v" != "$2" ] && [ "$(upstream "$v")" = "$(upstream "$2")" ]; then echo "$v"; fi
     done
 }
 
@@ -212,9 +212,12 @@ build_one() {   # build_one LIBRARY DEV_PACKAGE
     log="$dir/log/$lib.log"
     : >"$log"
     start=$(date +%s)
+    versions=$(candidates "$src" "$wanted")
+    [ -n "$versions" ] || die "apt knows no source of $src $(upstream "$wanted"): the package lists need deb-src" \
+        "entries (scripts/mingw-deps.sh sources, as root, adds them; scripts/test.sh mingw runs it)"
     # The first of the candidates the archive serves.
     chosen=""
-    for v in $(candidates "$src" "$wanted"); do
+    for v in $versions; do
         rm -rf "$dir/src/$lib"
         mkdir -p "$dir/src/$lib"
         if (cd "$dir/src/$lib" && apt-get source -q --only-source "$src=$v") >>"$log" 2>&1; then
@@ -223,8 +226,8 @@ build_one() {   # build_one LIBRARY DEV_PACKAGE
         fi
         echo "mingw-deps: the archive lists $src $v but does not serve it" >&2
     done
-    [ -n "$chosen" ] || die "the package archive has no source of $src $(upstream "$wanted") it can give" \
-        "(apt-cache showsrc $src; deb-src entries: scripts/mingw-deps.sh sources, as root; whole output: $log)"
+    [ -n "$chosen" ] || die "the package archive gives none of the sources of $src $(upstream "$wanted") it lists" \
+        "($(echo $versions); whole output: $log)"
     if [ "$chosen" != "$wanted" ]; then
         echo "mingw-deps: $dev is $wanted, whose source the archive does not give; $lib is built from $chosen," \
             "of the same upstream release" >&2
