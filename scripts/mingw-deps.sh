@@ -27,7 +27,6 @@
 # and both versions are named in VERSIONS and on standard error.
 set -eu
 
-
 # The libraries built from source: the -dev package whose version the Linux
 # build uses, and the name of the library.
 LIBS="libpng-dev:libpng libjpeg62-turbo-dev:libjpeg-turbo libsdl2-dev:SDL2"
@@ -41,12 +40,14 @@ die() {
 
 # --- sources ---------------------------------------------------------------
 
-# Adds deb-src to the Types of each deb822 stanza whose suites all belong to
-# this release (the codename, or codename-something).  Prints the files it
-# changed.
+# add_deb_src FOLDER CODENAME: adds deb-src to the Types of each deb822
+# stanza of FOLDER/*.sources whose suites all belong to the release CODENAME
+# (the codename, or codename-something) and that is not disabled.  Prints
+# the files it changed.
 add_deb_src() {
-    codename=$1
-    for file in /etc/apt/sources.list.d/*.sources; do
+    folder=$1
+    codename=$2
+    for file in "$folder"/*.sources; do
         [ -f "$file" ] || continue
         new="$file.vexa-new"
         awk -v codename="$codename" '
@@ -97,7 +98,7 @@ sources() {
     [ "$(id -u)" -eq 0 ] || die "sources: run as root (it changes /etc/apt/sources.list.d)"
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
     [ -n "$codename" ] || die "no VERSION_CODENAME in /etc/os-release"
-    changed=$(add_deb_src "$codename")
+    changed=$(add_deb_src /etc/apt/sources.list.d "$codename")
     if [ -n "$changed" ]; then
         echo "mingw-deps: deb-src added in" $changed
     fi
@@ -170,9 +171,12 @@ candidates() {
     done
 }
 
-# The CMake options of each library: static only, no programs, tests or
-# documents.  libjpeg-turbo keeps its SIMD code (nasm), as Debian builds it
-# for amd64.
+# The CMake options of each library: static libraries only, without
+# libpng's programs and tests, SDL2's test library and the TurboJPEG API
+# (libjpeg-turbo's own few programs and documents still go into the prefix,
+# unused).  libjpeg-turbo keeps its SIMD code (nasm), as Debian builds it for
+# amd64: with it the decoded pixels are the Linux library's in every DCT
+# method, where the plain C code gives other pixels for the float IDCT.
 options_libpng() {
     echo -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
         -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include
@@ -308,6 +312,7 @@ build() {
 
 case "${1-}" in
     sources) shift; sources "$@" ;;
+    deb-src) shift; add_deb_src "$@" ;;  # what sources does to a folder (for the tests)
     build) shift; build "$@" ;;
     *) die "usage: mingw-deps.sh sources | build DIR TOOLCHAIN_FILE" ;;
 esac
