@@ -313,6 +313,7 @@ build() {
 case "${1-}" in
     sources) shift; sources "$@" ;;
     deb-src) shift; add_deb_src "$@" ;;  # what sources does to a folder (for the tests)
+    candidates) shift; candidates "$@" ;;  # the source versions build tries (for the tests)
     build) shift; build "$@" ;;
     *) die "usage: mingw-deps.sh sources | build DIR TOOLCHAIN_FILE" ;;
 esac
