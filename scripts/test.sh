@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 preset=${1:-default}
 if [ "$preset" = mingw ]; then
     scripts/setup.sh packages.txt packages-mingw.txt
+    # Source entries, so that the configure can fetch the libraries' Debian
+    # sources (scripts/mingw-deps.sh).
+    if [ "$(id -u)" -eq 0 ]; then scripts/mingw-deps.sh sources; else sudo scripts/mingw-deps.sh sources; fi
 else
     scripts/setup.sh
 fi

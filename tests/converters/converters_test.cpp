@@ -151,7 +151,8 @@ TEST(converters_streams, ReadAPipeThroughDevStdin)
 //     vexa2png a.vxa /dev/stdout | png2vexa /dev/stdin b.vxa
 // Where the replace service would put a file in a FIFO's place it would do
 // that to /dev/stdout as well (run as root, to the device's link itself), so
-// the rest is tried only where the FIFO stays one.
+// the rest is tried only where the FIFO stays one.  (Windows has no FIFOs.)
+#ifndef _WIN32
 TEST(converters_streams, WriteAFifoAndPipeThroughDevStdout)
 {
     temp_dir dir;
@@ -192,6 +193,7 @@ TEST(converters_streams, WriteAFifoAndPipeThroughDevStdout)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir.file("c.vxa")), vexa);
 }
+#endif
 
 // --- PNG inputs of every kind -------------------------------------------
 

@@ -1,0 +1,319 @@
+#!/bin/sh
+# The libraries of the Windows build, the same ones the Linux build uses:
+# zlib as Debian's MinGW-w64 package (libz-mingw-w64-dev) has it, and
+# libpng, libjpeg-turbo and SDL2 built as static MinGW-w64 libraries from
+# Debian's own source packages, of the versions of the installed -dev
+# packages (dpkg-query), with their Debian patches applied (apt-get source
+# unpacks them through dpkg-source, which applies the quilt series).
+#
+# Usage:
+#   scripts/mingw-deps.sh sources
+#       As root, once per machine: adds deb-src to every stanza of
+#       /etc/apt/sources.list.d/*.sources that names one of this release's
+#       suites (bookworm, bookworm-updates, bookworm-security, ...), then
+#       updates the package lists.  scripts/test.sh mingw runs it.
+#   scripts/mingw-deps.sh build DIR TOOLCHAIN_FILE
+#       Fetches, builds and installs the libraries into DIR/prefix (sources
+#       in DIR/src, build trees in DIR/build, logs in DIR/log).  A library
+#       already built there from the same Debian version, with the same
+#       toolchain file and options, is kept as it is.  DIR/VERSIONS
+#       lists each library, its Debian version and the patches applied.
+#       The mingw preset's configure runs it (cmake/VexaMingwDeps.cmake).
+#
+# Nothing is fetched from anywhere but the package archive apt is set up
+# with.  When the archive does not give the source of the installed version
+# (an update replaced it, or the suite lists a source it does not serve),
+# the newest source it gives of the same upstream release is built instead,
+# and both versions are named in VERSIONS and on standard error.
+set -eu
+
+# The libraries built from source: the -dev package whose version the Linux
+# build uses, and the name of the library.
+LIBS="libpng-dev:libpng libjpeg62-turbo-dev:libjpeg-turbo libsdl2-dev:SDL2"
+# zlib comes built.
+ZLIB_PACKAGE=libz-mingw-w64-dev
+
+die() {
+    echo "mingw-deps: $*" >&2
+    exit 1
+}
+
+# --- sources ---------------------------------------------------------------
+
+# add_deb_src FOLDER CODENAME: adds deb-src to the Types of each deb822
+# stanza of FOLDER/*.sources whose suites all belong to the release CODENAME
+# (the codename, or codename-something) and that is not disabled.  Prints
+# the files it changed.
+add_deb_src() {
+    folder=$1
+    codename=$2
+    for file in "$folder"/*.sources; do
+        [ -f "$file" ] || continue
+        new="$file.vexa-new"
+        awk -v codename="$codename" '
+            function flush(   i, ours, n, s, suites) {
+                if (count == 0) return
+                ours = types_line > 0 && has_deb && !has_src && !disabled
+                if (ours) {
+                    n = split(suites_value, suites, /[ \t]+/)
+                    if (n == 0) ours = 0
+                    for (i = 1; i <= n; i++) {
+                        s = suites[i]
+                        if (s != codename && index(s, codename "-") != 1) ours = 0
+                    }
+                }
+                for (i = 1; i <= count; i++) {
+                    if (ours && i == types_line) { print lines[i] " deb-src"; changed = 1 }
+                    else print lines[i]
+                }
+                count = 0; types_line = 0; has_deb = 0; has_src = 0; disabled = 0; suites_value = ""
+            }
+            /^[ \t]*$/ { flush(); print; next }
+            {
+                lines[++count] = $0
+                if (tolower($1) == "types:") {
+                    types_line = count
+                    for (i = 2; i <= NF; i++) {
+                        if ($i == "deb") has_deb = 1
+                        if ($i == "deb-src") has_src = 1
+                    }
+                }
+                if (tolower($1) == "suites:") { suites_value = $0; sub(/^[^:]*:[ \t]*/, "", suites_value) }
+                if (tolower($1) == "enabled:" && tolower($2) == "no") disabled = 1
+            }
+            END { flush(); exit changed ? 0 : 3 }
+        ' "$file" >"$new" && rc=0 || rc=$?
+        if [ "$rc" -eq 0 ]; then
+            cat "$new" >"$file"
+            echo "$file"
+        elif [ "$rc" -ne 3 ]; then
+            rm -f "$new"
+            die "cannot read $file"
+        fi
+        rm -f "$new"
+    done
+}
+
+sources() {
+    [ "$(id -u)" -eq 0 ] || die "sources: run as root (it changes /etc/apt/sources.list.d)"
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [ -n "$codename" ] || die "no VERSION_CODENAME in /etc/os-release"
+    changed=$(add_deb_src /etc/apt/sources.list.d "$codename")
+    if [ -n "$changed" ]; then
+        echo "mingw-deps: deb-src added in" $changed
+    fi
+    # Source lists are there when apt knows a source package of each.
+    missing=""
+    for entry in $LIBS; do
+        pkg=${entry%%:*}
+        src=$(dpkg-query -W -f='${source:Package}' "$pkg" 2>/dev/null) || src=""
+        [ -n "$src" ] || src=$pkg
+        apt-cache showsrc --only-source "$src" 2>/dev/null | grep -q '^Version:' || missing="$missing $src"
+    done
+    if [ -n "$changed" ] || [ -n "$missing" ]; then
+        apt-get update -qq -o DPkg::Lock::Timeout=600
+    fi
+}
+
+# --- build -----------------------------------------------------------------
+
+# debian_version PACKAGE: the source package and version an installed
+# package was built from, "SOURCE VERSION".
+debian_version() {
+    dpkg-query -W -f='${Status}|${source:Package} ${source:Version}' "$1" 2>/dev/null | grep '^install ok installed|' |
+        cut -d'|' -f2
+}
+
+# source_versions SOURCE: the versions of SOURCE the archive has, newest
+# first.
+source_versions() {
+    apt-cache showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -u | sort_versions
+}
+
+sort_versions() {
+    # Debian's own ordering, newest first (a plain insertion sort: a few
+    # versions at most).
+    set --
+    while read -r v; do set -- "$@" "$v"; done
+    sorted=""
+    for v in "$@"; do
+        out=""
+        placed=0
+        for w in $sorted; do
+            if [ "$placed" -eq 0 ] && dpkg --compare-versions "$v" gt "$w"; then
+                out="$out $v"
+                placed=1
+            fi
+            out="$out $w"
+        done
+        [ "$placed" -eq 1 ] || out="$out $v"
+        sorted=$out
+    done
+    for v in $sorted; do echo "$v"; done
+}
+
+# upstream VERSION: the version less its epoch and Debian revision.
+upstream() {
+    v=${1#*:}
+    echo "${v%-*}"
+}
+
+# candidates SOURCE WANTED: the versions to try, in order: WANTED when the
+# archive lists it, then the others of the same upstream release, newest
+# first.
+candidates() {
+    listed=$(source_versions "$1")
+    for v in $listed; do
+        if [ "$v" = "$2" ]; then echo "$v"; fi
+    done
+    for v in $listed; do
+        if [ "$v" != "$2" ] && [ "$(upstream "$v")" = "$(upstream "$2")" ]; then echo "$v"; fi
+    done
+}
+
+# The CMake options of each library: static libraries only, without
+# libpng's programs and tests, SDL2's test library and the TurboJPEG API
+# (libjpeg-turbo's own few programs and documents still go into the prefix,
+# unused).  libjpeg-turbo keeps its SIMD code (nasm), as Debian builds it for
+# amd64: with it the decoded pixels are the Linux library's in every DCT
+# method, where the plain C code gives other pixels for the float IDCT.
+options_libpng() {
+    echo -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
+        -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include
+}
+options_libjpeg_turbo() {
+    echo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF -DWITH_SIMD=ON \
+        -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm
+}
+options_SDL2() {
+    echo -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF
+}
+
+# What each must have installed.
+files_libpng="lib/libpng16.a include/png.h"
+files_libjpeg_turbo="lib/libjpeg.a include/jpeglib.h include/jconfig.h"
+files_SDL2="lib/libSDL2.a include/SDL2/SDL.h lib/cmake/SDL2/SDL2Config.cmake"
+
+build_one() {   # build_one LIBRARY DEV_PACKAGE
+    lib=$1
+    dev=$2
+    installed=$(debian_version "$dev")
+    [ -n "$installed" ] || die "$dev is not installed: the Windows build takes the version of $lib the Linux build uses" \
+        "(scripts/setup.sh packages.txt packages-mingw.txt installs it)"
+    src=${installed%% *}
+    wanted=${installed#* }
+    name=$(echo "$lib" | tr - _)
+    options="-DCMAKE_BUILD_TYPE=Release $(options_$name)"
+    eval "files=\$files_$name"
+    key="$src $wanted|$toolchain_sum|$options|$files"
+    stamp="$dir/stamps/$lib"
+    if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$key" ] && [ -f "$dir/stamps/$lib.record" ]; then
+        return 0
+    fi
+    rm -f "$stamp" "$dir/stamps/$lib.record"
+    rm -rf "$dir/src/$lib" "$dir/build/$lib"
+    mkdir -p "$dir/log" "$dir/stamps"
+    log="$dir/log/$lib.log"
+    : >"$log"
+    start=$(date +%s)
+    versions=$(candidates "$src" "$wanted")
+    [ -n "$versions" ] || die "apt knows no source of $src $(upstream "$wanted"): the package lists need deb-src" \
+        "entries (scripts/mingw-deps.sh sources, as root, adds them; scripts/test.sh mingw runs it)"
+    # The first of the candidates the archive serves.
+    chosen=""
+    for v in $versions; do
+        rm -rf "$dir/src/$lib"
+        mkdir -p "$dir/src/$lib"
+        if (cd "$dir/src/$lib" && apt-get source -q --only-source "$src=$v") >>"$log" 2>&1; then
+            chosen=$v
+            break
+        fi
+        echo "mingw-deps: the archive lists $src $v but does not serve it" >&2
+    done
+    [ -n "$chosen" ] || die "the package archive gives none of the sources of $src $(upstream "$wanted") it lists" \
+        "($(echo $versions); whole output: $log)"
+    if [ "$chosen" != "$wanted" ]; then
+        echo "mingw-deps: $dev is $wanted, whose source the archive does not give; $lib is built from $chosen," \
+            "of the same upstream release" >&2
+    fi
+    echo "mingw-deps: building $lib ($src $chosen) for MinGW-w64" >&2
+    mkdir -p "$dir/build/$lib"
+    tree=$(find "$dir/src/$lib" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+    [ -n "$tree" ] && [ -f "$tree/CMakeLists.txt" ] || die "no unpacked source tree of $src in $dir/src/$lib"
+    if [ -f "$tree/.pc/applied-patches" ]; then
+        patches=$(cat "$tree/.pc/applied-patches")
+    elif [ -s "$tree/debian/patches/series" ]; then
+        die "$src: the Debian patches were not applied (no $tree/.pc/applied-patches)"
+    else
+        patches=""
+    fi
+    # shellcheck disable=SC2086  # the options are words
+    if ! cmake -S "$tree" -B "$dir/build/$lib" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_INSTALL_PREFIX="$dir/prefix" $options >>"$log" 2>&1 ||
+        ! cmake --build "$dir/build/$lib" -j "$jobs" >>"$log" 2>&1 ||
+        ! cmake --install "$dir/build/$lib" >>"$log" 2>&1; then
+        tail -n 30 "$log" >&2
+        die "building $lib failed (whole output: $log)"
+    fi
+    for f in $files; do
+        [ -f "$dir/prefix/$f" ] || die "building $lib installed no $dir/prefix/$f (whole output: $log)"
+    done
+    end=$(date +%s)
+    {
+        echo "$lib"
+        echo "  Debian source package: $src $chosen"
+        if [ "$chosen" != "$wanted" ]; then
+            echo "  Linux build uses: $dev $wanted (the archive does not give its source)"
+        else
+            echo "  Linux build uses: $dev $wanted"
+        fi
+        echo "  CMake options: $options"
+        if [ -n "$patches" ]; then
+            echo "  Debian patches applied:"
+            echo "$patches" | sed 's/^/    /'
+        else
+            echo "  Debian patches applied: none"
+        fi
+        echo "  built in $((end - start)) s"
+    } >"$dir/stamps/$lib.record"
+    echo "$key" >"$stamp"
+}
+
+build() {
+    [ $# -eq 2 ] || die "usage: mingw-deps.sh build DIR TOOLCHAIN_FILE"
+    mkdir -p "$1"
+    dir=$(cd "$1" && pwd)
+    toolchain=$2
+    [ -f "$toolchain" ] || die "no toolchain file $toolchain"
+    command -v apt-get >/dev/null && command -v dpkg-source >/dev/null ||
+        die "apt-get source needs apt and dpkg-dev"
+    jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+    toolchain_sum=$(sha256sum <"$toolchain" | cut -d' ' -f1)
+
+    zlib=$(debian_version "$ZLIB_PACKAGE")
+    [ -n "$zlib" ] || die "$ZLIB_PACKAGE is not installed (scripts/packages-mingw.txt)"
+
+    for entry in $LIBS; do
+        build_one "${entry#*:}" "${entry%%:*}"
+    done
+
+    {
+        echo "# The libraries of this Windows build: what each was built from."
+        echo "zlib"
+        echo "  Debian binary package: $ZLIB_PACKAGE $(dpkg-query -W -f='${Version}' "$ZLIB_PACKAGE")" \
+            "(source ${zlib%% *} ${zlib#* })"
+        echo "  Linux build uses: $(dpkg-query -W -f='${Package} ${Version}' zlib1g-dev 2>/dev/null || echo "no zlib1g-dev")"
+        for entry in $LIBS; do
+            cat "$dir/stamps/${entry#*:}.record"
+        done
+    } >"$dir/VERSIONS.new"
+    mv "$dir/VERSIONS.new" "$dir/VERSIONS"
+}
+
+case "${1-}" in
+    sources) shift; sources "$@" ;;
+    deb-src) shift; add_deb_src "$@" ;;  # what sources does to a folder (for the tests)
+    candidates) shift; candidates "$@" ;;  # the source versions build tries (for the tests)
+    build) shift; build "$@" ;;
+    *) die "usage: mingw-deps.sh sources | build DIR TOOLCHAIN_FILE" ;;
+esac
