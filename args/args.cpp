@@ -225,6 +225,7 @@ int16_t args_option_value_len(arg_set* set, const char* name)
 
 void args_dump(arg_set* set)
 {
+    plat_hold(PLAT_STDOUT);  // in one write, as far as the stream's buffer goes
     plat_puts(PLAT_STDOUT, "--- Program ---\n");
     plat_printf(PLAT_STDOUT, "    %s\n", set->progname);
     plat_puts(PLAT_STDOUT, "--- Option  ---\n");
@@ -233,6 +234,7 @@ void args_dump(arg_set* set)
     plat_puts(PLAT_STDOUT, "--- Param   ---\n");
     for (int16_t i = 0; i < set->param_count; ++i)
         plat_printf(PLAT_STDOUT, "%2d: %s\n", i + 1, set->params[i]);
+    plat_release(PLAT_STDOUT);
 }
 
 int16_t args_option_count(arg_set* set) { return set->option_count; }

@@ -21,8 +21,8 @@ int level_of(uint8_t c)
 
 // Packs the bytes as the reader must: CR dropped, Ctrl-Z ends, pieces of at
 // most 127 characters ending after a newline, groups while p + 1 < L with L
-// the number of characters in the piece (NUL bytes are level 0 like any
-// other character), everything past them level 0.
+// the number of characters in the piece before its first NUL byte,
+// everything from there on level 0.
 std::string model(const uint8_t* data, size_t n)
 {
     std::string text;
@@ -43,7 +43,7 @@ std::string model(const uint8_t* data, size_t n)
         }
         std::string piece = text.substr(at, taken);
         at += taken;
-        size_t len = piece.size();
+        const size_t len = piece.find('\0') != std::string::npos ? piece.find('\0') : piece.size();
         for (size_t p = 0; p + 1 < len && packed.size() < 576; p += 4) {
             int v = 0;
             for (size_t k = 0; k < 4; ++k) {

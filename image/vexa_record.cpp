@@ -56,8 +56,10 @@ int16_t vexa_width(vexa_image* img) { return img->width; }
 
 void vexa_info(vexa_image* img)
 {
+    plat_hold(PLAT_STDOUT);  // the four lines in one write
     plat_printf(PLAT_STDOUT, "Size      = %4ld\n", static_cast<long>(img->size));
     plat_printf(PLAT_STDOUT, "Height    = %4d\n", img->height);
     plat_printf(PLAT_STDOUT, "Width     = %4d\n", img->width);
     plat_printf(PLAT_STDOUT, "reserse_f = %4d\n", img->reverse_f);
+    plat_release(PLAT_STDOUT);
 }

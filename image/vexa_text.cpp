@@ -14,9 +14,10 @@ constexpr int32_t LINE_BYTES = 128;
 
 // The level of every byte value, as vexa_char_level gives it, already in
 // its place for each of the four pixels of a byte: SHIFTED[k][c] is the level
-// of c shifted left by 2k.  The bytes that end or change a line (LF, CR) or
-// end the input (Ctrl-Z) read as level 0 and carry a mark at bit 8, clear
-// of the eight level bits, for packing straight from the reader's buffer.
+// of c shifted left by 2k.  The bytes that end or change a line (LF, CR),
+// end the input (Ctrl-Z) or end a line's text (NUL: nothing after it on its
+// line is packed) read as level 0 and carry a mark at bit 8, clear of the
+// eight level bits, for packing straight from the reader's buffer.
 // (A table of byte pairs would save half the lookups, but its 64 KiB would
 // show in every run's memory.)
 constexpr uint32_t STOP = 1u << 8;
@@ -28,6 +29,7 @@ constexpr std::array<std::array<uint32_t, 256>, 4> SHIFTED = [] {
         t[k]['\n'] = STOP;
         t[k]['\r'] = STOP;
         t[k][0x1A] = STOP;  // Ctrl-Z, the end of the input
+        t[k][0] = STOP;
     }
     return t;
 }();
@@ -41,7 +43,7 @@ inline uint32_t group_of(const uint8_t* g)
 
 // Packs the line at the start of the n bytes at text, when it is a plain
 // one: a line end (LF or CR LF) within its first 124 characters and no other
-// carriage return or Ctrl-Z.  Returns the bytes it took (the line end included), or 0,
+// carriage return, Ctrl-Z or NUL.  Returns the bytes it took (the line end included), or 0,
 // having packed nothing that counts, for any other line, which the line
 // reader then takes.  The groups are those of the line reader's buffer: the
 // newline and what follows it read as level 0.  Once the image is full the
@@ -93,8 +95,8 @@ int32_t pack_plain_line(const char* text, int32_t n, uint8_t* out, int32_t* size
         int32_t j = 0;
         while ((SHIFTED[0][four[j]] & STOP) == 0)  // one of the four is a stop
             ++j;
-        // The line ends at an LF, or a CR LF (the CR dropped); any other CR
-        // is for the line reader.
+        // The line ends at an LF, or a CR LF (the CR dropped); any other CR,
+        // and a NUL, are for the line reader.
         int32_t end = 4 * k + j + 1;
         if (four[j] != '\n' && four[j] != '\r')
             return 0;
@@ -158,13 +160,16 @@ int16_t vexa_load_text(vexa_image* img, const char* name)
             plat_text_take(in, used);
             continue;
         }
-        // Every character taken counts, NUL bytes too (level 0 like any
-        // other byte that is not a level character).
-        const int32_t len = plat_text_gets(in, line, LINE_BYTES);
-        if (len == 0)
+        const int32_t taken = plat_text_gets(in, line, LINE_BYTES);
+        if (taken == 0)
             break;
+        // The line's text is what stands before its first NUL; a NUL byte of
+        // the input ends it as the reader's own does.
+        const auto* nul = static_cast<const char*>(std::memchr(line, '\0', static_cast<size_t>(taken)));
+        const int32_t len = nul != nullptr ? static_cast<int32_t>(nul - line) : taken;
         // A group may reach the NUL behind the text and the byte after it;
-        // both read as level 0, so no earlier line's leftovers leak in.
+        // both read as level 0, so neither what followed a NUL on this line
+        // nor an earlier line's leftovers leak in.
         line[len + 1] = '\0';
         const auto* g = reinterpret_cast<const uint8_t*>(line);
         const int32_t groups = (len + 2) / 4;  // groups start at p while p + 1 < len

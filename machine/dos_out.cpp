@@ -13,19 +13,18 @@ constexpr int32_t BUF_BYTES = 4096;
 
 struct out_stream {
     int fd;
-    bool line_flush;      // write out at the end of every call
     plat_sink sink;
     void* ctx;
     bool failed;
+    int32_t held;         // calls and holds under way; the bytes go out when the last ends
     int32_t used;
     uint8_t buf[BUF_BYTES];
 };
 
 out_stream streams[2] = {
-    {HOST_STDOUT, false, nullptr, nullptr, false, 0, {}},
-    {HOST_STDERR, true, nullptr, nullptr, false, 0, {}},
+    {HOST_STDOUT, nullptr, nullptr, false, 0, 0, {}},
+    {HOST_STDERR, nullptr, nullptr, false, 0, 0, {}},
 };
-bool exit_hook = false;
 
 void drain(out_stream& s)
 {
@@ -37,19 +36,23 @@ void drain(out_stream& s)
     s.used = 0;
 }
 
-void flush_at_exit()
+out_stream& pick(int16_t stream) { return streams[stream == PLAT_STDERR ? PLAT_STDERR : PLAT_STDOUT]; }
+
+// The start of a call that prints: the first of them writes out what the C
+// library's stream of the same name holds, which was printed before.
+out_stream& enter(int16_t stream)
 {
-    drain(streams[PLAT_STDOUT]);
-    drain(streams[PLAT_STDERR]);
+    out_stream& s = pick(stream);
+    if (s.held++ == 0)
+        std::fflush(stream == PLAT_STDERR ? stderr : stdout);
+    return s;
 }
 
-out_stream& pick(int16_t stream)
+// Its end: the last call under way writes out what they printed.
+void leave(out_stream& s)
 {
-    if (!exit_hook) {
-        exit_hook = true;
-        std::atexit(flush_at_exit);
-    }
-    return streams[stream == PLAT_STDERR ? PLAT_STDERR : PLAT_STDOUT];
+    if (--s.held == 0)
+        drain(s);
 }
 
 inline void put_byte(out_stream& s, uint8_t b)
@@ -88,18 +91,32 @@ void put_text(out_stream& s, const char* text, int32_t n)
             --n;
         }
     }
-    if (s.line_flush)
-        drain(s);
+}
+
+// What a hold that was never let go of gathered goes out at exit.
+bool exit_hook = false;
+
+void flush_at_exit()
+{
+    drain(streams[PLAT_STDOUT]);
+    drain(streams[PLAT_STDERR]);
+}
+
+// One call's text, written out by its end.
+void print_text(int16_t stream, const char* text, int32_t n)
+{
+    out_stream& s = enter(stream);
+    put_text(s, text, n);
+    leave(s);
 }
 
 }  // namespace
 
 void plat_putc(int16_t stream, char c)
 {
-    out_stream& s = pick(stream);
+    out_stream& s = enter(stream);
     put_char(s, c);
-    if (s.line_flush)
-        drain(s);
+    leave(s);
 }
 
 void plat_puts(int16_t stream, const char* text)
@@ -107,12 +124,12 @@ void plat_puts(int16_t stream, const char* text)
     int32_t n = 0;
     while (text[n] != '\0')
         ++n;
-    put_text(pick(stream), text, n);
+    print_text(stream, text, n);
 }
 
 void plat_write(int16_t stream, const char* text, int32_t n)
 {
-    put_text(pick(stream), text, n);
+    print_text(stream, text, n);
 }
 
 void plat_printf(int16_t stream, const char* fmt, ...)
@@ -125,7 +142,7 @@ void plat_printf(int16_t stream, const char* fmt, ...)
     if (n < 0)
         return;
     if (static_cast<size_t>(n) < sizeof small) {
-        put_text(pick(stream), small, n);
+        print_text(stream, small, n);
         return;
     }
     // A message longer than the local buffer (a very long file name).
@@ -135,8 +152,24 @@ void plat_printf(int16_t stream, const char* fmt, ...)
     va_start(ap, fmt);
     std::vsnprintf(big, static_cast<size_t>(n) + 1, fmt, ap);
     va_end(ap);
-    put_text(pick(stream), big, n);
+    print_text(stream, big, n);
     std::free(big);
+}
+
+void plat_hold(int16_t stream)
+{
+    if (!exit_hook) {
+        exit_hook = true;
+        std::atexit(flush_at_exit);
+    }
+    enter(stream);
+}
+
+void plat_release(int16_t stream)
+{
+    out_stream& s = pick(stream);
+    if (s.held > 0)
+        leave(s);
 }
 
 int16_t plat_flush(int16_t stream)

@@ -2,8 +2,12 @@
 // written goes out as CR LF, on every host, so that what the programs print
 // is byte for byte what the machine prints.
 //
-// Standard output is buffered and written out at process exit (or on
-// plat_flush); standard error is written out at the end of every call.
+// Output comes in call order beside the C library's streams: each call
+// first writes out what the C library holds for the same stream (fflush of
+// stdout or stderr, as a program that also prints with printf leaves it),
+// and has written out its own bytes by the time it returns.  A call that
+// prints several times (vexa_info, args_dump) holds the stream around its
+// prints, so that they go out in one write; a picture is always one.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +19,13 @@ void plat_puts(int16_t stream, const char* text);
 // The n bytes at text, NUL bytes included.
 void plat_write(int16_t stream, const char* text, int32_t n);
 void plat_printf(int16_t stream, const char* fmt, ...);
+
+// Several calls written out as one: from plat_hold the stream's bytes
+// gather (up to the 4 KiB the stream keeps), and the matching plat_release
+// writes them out.  Holds nest; the outermost pair counts.  plat_hold also
+// writes out the C library's stream first, as each call does.
+void plat_hold(int16_t stream);
+void plat_release(int16_t stream);
 
 // Writes out what is buffered.  1 when every byte of the stream so far
 // reached its destination, 0 after any failed write.

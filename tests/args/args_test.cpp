@@ -176,6 +176,15 @@ TEST(ArgsDump, ListsProgramOptionsAndParametersWithDosLineEnds)
               " 1: face\r\n 2: 10\r\n 3: 20\r\n");
 }
 
+TEST(ArgsDump, IsOneWriteDoneByTheReturn)
+{
+    stream_capture out(PLAT_STDOUT);
+    parsed p({"PROG", "-r", "face"});
+    args_dump(p.set);
+    ASSERT_EQ(out.writes().size(), 1u);
+    EXPECT_EQ(out.writes()[0], "--- Program ---\r\n    PROG\r\n--- Option  ---\r\n 1: r\r\n--- Param   ---\r\n 1: face\r\n");
+}
+
 TEST(ArgsDump, EmptySetPrintsHeadingsAndNameOnly)
 {
     stream_capture out(PLAT_STDOUT);

@@ -94,4 +94,13 @@ TEST(VexaRecord, InfoPrintsTheFourHeaderValuesRightAligned)
               "Size      =   -1\r\nHeight    = 12345\r\nWidth     =   48\r\nreserse_f =    1\r\n");
 }
 
+TEST(VexaRecord, InfoIsOneWriteDoneByTheReturn)
+{
+    stream_capture out(PLAT_STDOUT);
+    image_holder img;
+    vexa_info(img.img);
+    ASSERT_EQ(out.writes().size(), 1u);
+    EXPECT_EQ(out.writes()[0], "Size      =    0\r\nHeight    =    0\r\nWidth     =    0\r\nreserse_f =    0\r\n");
+}
+
 }  // namespace

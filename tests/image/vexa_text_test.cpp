@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "vexa.h"
 #include "image_fixture.h"
 #include "dos_out.h"
 #include "support/capture.h"
+#include "support/text_reference.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -41,10 +47,14 @@ TEST(VexaLoadText, PacksLinesByTheGroupRule)
         {"last line of two without a line end", "%%", "\x0F"},
         {"last line of one without a line end", "%", ""},
         {"empty lines pack nothing", "\n%%%%\n\n\r\n%%%%\n", "\xFF\xFF"},
-        {"a NUL at the start of a line is level 0", std::string("\0%%%%\n", 6), "\xFC\x03"},
-        {"a NUL inside a line is level 0", std::string("%%\0%%%%\n", 8), "\xCF\x3F"},
-        {"a line of NULs", std::string(9, '\0'), std::string(2, '\0')},
+        // A line's text ends at its first NUL byte: L counts up to it.
+        {"a line that begins with a NUL packs nothing", std::string("\0%%%%\n%%%%\n", 11), "\xFF"},
+        {"nothing after a NUL is packed", std::string("%%%\0%%%%%%\n", 11), "\x3F"},
+        {"a NUL at the start of the second group", std::string("%%%%\0%%%%\n", 10), "\xFF"},
+        {"a NUL after the first character drops it", std::string("%\0%%%%\n", 7), ""},
+        {"a line of NULs", std::string(9, '\0'), ""},
         {"the byte after the NUL is level 0", "%%%%%%%%\n%\n", "\xFF\xFF\x03"},
+        {"the byte after a NUL byte is level 0", std::string("%%\0%%%%\n", 8), "\x0F"},
         {"a long line is read in pieces of 127", repeat("%", 130) + "\n",
          repeat("\xFF", 31) + "\x3F" + "\x3F"},
         {"exactly 127 characters and a newline", repeat("%", 127) + "\n", repeat("\xFF", 31) + "\x3F"},
@@ -68,6 +78,8 @@ TEST(VexaLoadText, PacksLinesByTheGroupRule)
         EXPECT_EQ(pixel_bytes(img.img), c.packed) << c.what;
         EXPECT_EQ(err.text(), "") << c.what;
         EXPECT_EQ(img->height, 0) << c.what;
+        // The oracle of the tests below, on the cases worked out by hand.
+        EXPECT_EQ(reference_pack_text(c.text), c.packed) << c.what;
     }
 }
 
@@ -102,7 +114,8 @@ TEST(VexaLoadText, LongRunsOfLineEndsPackNothing)
 }
 
 // Every byte value packs with the level vexa_char_level gives it, in each
-// of the four places of a group.
+// of the four places of a group; the bytes that end a line, its text or the
+// input (LF, CR, NUL, Ctrl-Z) are the step boundary test's.
 TEST(VexaLoadText, EveryByteValuePacksAsItsLevel)
 {
     temp_dir dir;
@@ -110,7 +123,7 @@ TEST(VexaLoadText, EveryByteValuePacksAsItsLevel)
         std::string text;
         std::string want;
         for (int v = 0; v < 256; ++v) {
-            if (v == '\n' || v == '\r' || v == 0x1A)
+            if (v == '\n' || v == '\r' || v == 0x1A || v == 0)
                 continue;
             std::string group = "%%%%";
             group[static_cast<size_t>(place)] = static_cast<char>(v);
@@ -123,6 +136,148 @@ TEST(VexaLoadText, EveryByteValuePacksAsItsLevel)
         vexa_load_text(img.img, path.c_str());
         EXPECT_EQ(pixel_bytes(img.img), want) << "place " << place;
     }
+}
+
+// Loads each text and compares what the packer made with what the step by
+// step reader makes; returns a description of the first few that differ
+// and how many did.
+struct text_sample {
+    std::string what;
+    std::string text;
+};
+
+std::string disagreements(const std::vector<text_sample>& samples)
+{
+    temp_dir dir;
+    const std::string path = dir.file("pic.txt");
+    std::string report;
+    int differ = 0;
+    for (const text_sample& s : samples) {
+        // A new file each time: emptying a file that has been written makes
+        // some file systems write it out to the disk.
+        std::remove(path.c_str());
+        write_file(path, s.text);
+        stream_capture err(PLAT_STDERR);
+        image_holder img;
+        const int16_t result = vexa_load_text(img.img, path.c_str());
+        const std::string want = reference_pack_text(s.text);
+        if (pixel_bytes(img.img) == want && result == reference_load_result(want) && err.text().empty())
+            continue;
+        if (++differ <= 5)
+            report += s.what + ": " + std::to_string(img->size) + " bytes packed, " + std::to_string(want.size()) +
+                      " by the line reader\n";
+    }
+    if (differ > 0)
+        report += std::to_string(differ) + " of " + std::to_string(samples.size()) + " differ";
+    return report;
+}
+
+// n characters of all four levels, never the same level four apart, so
+// that a character packed in the wrong place or a group too many shows.
+std::string level_text(std::size_t n)
+{
+    std::string t;
+    for (std::size_t i = 0; i < n; ++i)
+        t += "%/.%./%"[i % 7];
+    return t;
+}
+
+// Lines whose length or content stands at each place of the packer's
+// sixteen-character steps and of the line reader's 127-character pieces,
+// in the places of a file where the packer treats them differently: the
+// first line, a line after another, and the line that fills the image.
+TEST(VexaLoadText, AgreesWithTheLineReaderAtEveryStepBoundary)
+{
+    const std::string before = "/./.%%%%\n";
+    const std::string after = "%./%\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } ends[] = {
+        {"LF", "\n"}, {"CR LF", "\r\n"}, {"CR alone", "\r"}, {"Ctrl-Z", "\x1A"}, {"NUL LF", std::string("\0\n", 2)},
+    };
+    std::vector<text_sample> samples;
+    auto add = [&](const std::string& what, const std::string& line) {
+        samples.push_back({what + " first", line + after});
+        samples.push_back({what + " after a line", before + line + after});
+        samples.push_back({what + " at the end", before + line});
+    };
+    // A line end (and a NUL just before one) at each position.
+    for (std::size_t n = 0; n <= 140; ++n) {
+        for (const auto& end : ends)
+            add(std::to_string(n) + " characters and " + end.what, level_text(n) + end.bytes);
+    }
+    // A NUL at each position of lines of one, two and three steps, of the
+    // longest line the packer takes whole, and of the second piece of a
+    // long line.
+    for (std::size_t n : {15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 49u, 123u, 124u, 125u, 200u}) {
+        for (std::size_t q = 0; q < n; ++q) {
+            std::string line = level_text(n);
+            line[q] = '\0';
+            add("NUL at " + std::to_string(q) + " of " + std::to_string(n), line + "\n");
+        }
+    }
+    // The image filled r bytes into a line of forty characters, a NUL
+    // anywhere on it.
+    const std::string row = level_text(64) + "\n";  // 16 bytes
+    std::string full_but_16;
+    for (int i = 0; i < 35; ++i)
+        full_but_16 += row;
+    for (std::size_t r = 0; r <= 16; ++r) {
+        const std::string prefix = full_but_16 + level_text(4 * (16 - r)) + "\n";
+        samples.push_back({"image full " + std::to_string(r) + " bytes in", prefix + level_text(40) + "\n"});
+        for (std::size_t q = 0; q < 40; ++q) {
+            std::string line = level_text(40);
+            line[q] = '\0';
+            samples.push_back({"image full " + std::to_string(r) + " bytes in, NUL at " + std::to_string(q),
+                               prefix + line + "\n"});
+        }
+    }
+    EXPECT_EQ(disagreements(samples), "");
+}
+
+// Random texts over every byte value, with NULs, CRs, line ends, Ctrl-Z
+// and lines of more than 127 characters.  How often a NUL comes varies
+// from text to text (none in a quarter of them), so that the lines
+// without one are tried as hard.
+std::string random_text(std::mt19937& gen)
+{
+    auto pick = [&gen](uint32_t n) { return static_cast<uint32_t>(gen() % n); };
+    static const uint32_t nul_per_mille[] = {0, 2, 20, 80};
+    const uint32_t nul = nul_per_mille[pick(4)];
+    std::string t;
+    const uint32_t lines = 1 + pick(60);
+    for (uint32_t l = 0; l < lines; ++l) {
+        static const uint32_t lengths[] = {4, 16, 40, 130, 300};
+        const uint32_t n = pick(lengths[pick(5)] + 1);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t kind = pick(1000);
+            if (kind < nul)
+                t += '\0';
+            else if (kind < nul + 50)
+                t += '\r';
+            else if (kind < nul + 70)
+                t += '\n';
+            else if (kind < nul + 71)
+                t += '\x1A';
+            else if (kind < nul + 171)
+                t += static_cast<char>(pick(256));
+            else
+                t += " ./%"[pick(4)];
+        }
+        static const char* const line_ends[] = {"\n", "\r\n", "\n", "", "\r\r\n"};
+        t += line_ends[pick(5)];
+    }
+    return t;
+}
+
+TEST(VexaLoadText, AgreesWithTheLineReaderOnRandomBytes)
+{
+    std::mt19937 gen(20240611);
+    std::vector<text_sample> samples;
+    for (int i = 0; i < 4000; ++i)
+        samples.push_back({"random text " + std::to_string(i), random_text(gen)});
+    EXPECT_EQ(disagreements(samples), "");
 }
 
 TEST(VexaLoadText, ByteCountSelectsTheDimensions)
@@ -204,6 +359,22 @@ TEST(VexaPrintText, NewRecordPrintsNothing)
     image_holder img;
     vexa_print_text(img.img);
     EXPECT_EQ(out.text(), "");
+}
+
+// A picture goes out in one write, and has gone out by the time the call
+// returns, so that a program's own output after it comes after it.
+TEST(VexaPrintText, APictureIsOneWriteDoneByTheReturn)
+{
+    temp_dir dir;
+    for (std::size_t length : {576u, 256u, 384u}) {
+        write_file(dir.file("img.vxa"), random_bytes(length, static_cast<uint32_t>(length)));
+        image_holder img;
+        ASSERT_EQ(vexa_load(img.img, dir.file("img.vxa").c_str()), 1);
+        stream_capture out(PLAT_STDOUT);
+        vexa_print_text(img.img);
+        ASSERT_EQ(out.writes().size(), 1u) << length;
+        EXPECT_EQ(out.writes()[0].size(), static_cast<std::size_t>(img->height) * (img->width + 2u)) << length;
+    }
 }
 
 // What is printed reads back as the same image, or with the reverse flag set

@@ -35,6 +35,43 @@ function(check_consumer program)
   message(STATUS "${program}: prints the samples")
 endfunction()
 
+# Runs the order program with its standard output through a pipe: the
+# caller's printf lines and the library's prints (CR LF) in call order on
+# both streams.
+function(check_order program)
+  set(missing ${WORK}/no/such.vxa)
+  set(picture ${SAMPLES}/house32.vxa)
+  execute_process(COMMAND ${program} ${picture} ${missing} COMMAND cat
+    RESULTS_VARIABLE rcs OUTPUT_FILE ${WORK}/order-out ERROR_FILE ${WORK}/order-err)
+  file(WRITE ${WORK}/order-1 "printf before the picture\n")
+  file(WRITE ${WORK}/order-2 "printf after the picture\n"
+    "Size      =  256\r\nHeight    =   32\r\nWidth     =   32\r\nreserse_f =    0\r\n"
+    "printf after vexa_info\n"
+    "--- Program ---\r\n    ${program}\r\n--- Option  ---\r\n--- Param   ---\r\n"
+    " 1: ${picture}\r\n 2: ${missing}\r\n"
+    "printf after args_dump\n"
+    "plat_printf\r\n"
+    "printf at the end\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${WORK}/order-1 ${SAMPLES}/house32.txt ${WORK}/order-2
+    OUTPUT_FILE ${WORK}/order-want-out)
+  file(WRITE ${WORK}/order-want-err
+    "fprintf before vexa_load\ncannot open ${missing}\r\n"
+    "fprintf before vexa_load_text\ncannot open ${missing}\r\n"
+    "fprintf before vexa_save\ncannot open ${missing}\r\n"
+    "fprintf before screen_text_prepare\ntext is not UTF-8 at byte 1\r\n"
+    "fprintf at the end\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/order-out ${WORK}/order-want-out
+    RESULT_VARIABLE out_differs)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/order-err ${WORK}/order-want-err
+    RESULT_VARIABLE err_differs)
+  if(NOT rcs STREQUAL "0;0" OR out_differs OR err_differs)
+    file(READ ${WORK}/order-out out)
+    file(READ ${WORK}/order-err err)
+    message(FATAL_ERROR "${program}: statuses ${rcs} (want 0;0)\nstdout:\n${out}\nstderr:\n${err}")
+  endif()
+  message(STATUS "${program}: prints in call order")
+endfunction()
+
 file(REMOVE_RECURSE ${WORK})
 set(stage ${WORK}/stage)
 set(ENV{DESTDIR} ${stage})
@@ -59,6 +96,7 @@ run(${CMAKE_COMMAND} -S ${CONSUMER} -B ${build} -G ${GENERATOR} -DCMAKE_CXX_COMP
   -DCMAKE_PREFIX_PATH=${stage}/usr "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
 run(${CMAKE_COMMAND} --build ${build})
 check_consumer(${build}/consumer)
+check_order(${build}/order)
 
 # Through pkg-config, as a Makefile would use it.
 if(PKG_CONFIG)
@@ -75,4 +113,6 @@ if(PKG_CONFIG)
   separate_arguments(link UNIX_COMMAND "${LINK_FLAGS}")
   run(${CXX} ${CONSUMER}/main.cpp ${flags} ${link} -o ${WORK}/consumer-pc)
   check_consumer(${WORK}/consumer-pc)
+  run(${CXX} ${CONSUMER}/order.cpp ${flags} ${link} -o ${WORK}/order-pc)
+  check_order(${WORK}/order-pc)
 endif()

@@ -2,17 +2,18 @@
 
 #include "dos_out.h"
 
-namespace {
-int32_t append(void* ctx, const uint8_t* bytes, int32_t n)
+int32_t stream_capture::take(void* ctx, const uint8_t* bytes, int32_t n)
 {
-    static_cast<std::string*>(ctx)->append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    auto* self = static_cast<stream_capture*>(ctx);
+    const std::string piece(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    self->bytes_ += piece;
+    self->writes_.push_back(piece);
     return n;
 }
-}  // namespace
 
 stream_capture::stream_capture(int stream) : stream_(stream)
 {
-    plat_set_sink(static_cast<int16_t>(stream_), append, &bytes_);
+    plat_set_sink(static_cast<int16_t>(stream_), take, this);
 }
 
 stream_capture::~stream_capture() { plat_set_sink(static_cast<int16_t>(stream_), nullptr, nullptr); }

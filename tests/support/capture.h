@@ -2,7 +2,9 @@
 // as the bytes that would reach the device.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class stream_capture {
 public:
@@ -14,7 +16,14 @@ public:
     // Everything written so far (after flushing the stream).
     std::string text();
 
+    // What has been written out so far, one string for each write, without
+    // flushing the stream first.
+    const std::vector<std::string>& writes() const { return writes_; }
+
 private:
+    static int32_t take(void* ctx, const uint8_t* bytes, int32_t n);
+
     int stream_;
     std::string bytes_;
+    std::vector<std::string> writes_;
 };

@@ -1,0 +1,78 @@
+// The DOS text streams: CR LF for every newline, and each call's bytes
+// written out by the time it returns (a hold gathering several calls into
+// one write), so that they keep their place among a program's own prints.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dos_out.h"
+#include "support/capture.h"
+
+namespace {
+
+TEST(DosOut, EachCallIsWrittenOutByItsReturn)
+{
+    const std::string long_name(600, 'n');  // past printf's local buffer
+    const std::string long_text(10000, 'x');  // past the stream's buffer
+    struct {
+        const char* what;
+        void (*call)(int16_t stream, const std::string& arg);
+        std::string arg;
+        std::vector<std::string> writes;
+    } cases[] = {
+        {"putc", [](int16_t s, const std::string&) { plat_putc(s, '\n'); }, "", {"\r\n"}},
+        {"puts", [](int16_t s, const std::string& a) { plat_puts(s, a.c_str()); }, "a\nb\n", {"a\r\nb\r\n"}},
+        {"write with NULs", [](int16_t s, const std::string& a) { plat_write(s, a.data(), static_cast<int32_t>(a.size())); },
+         std::string("a\0\nb", 4), {std::string("a\0\r\nb", 5)}},
+        {"printf", [](int16_t s, const std::string& a) { plat_printf(s, "cannot open %s\n", a.c_str()); }, "f.vxa",
+         {"cannot open f.vxa\r\n"}},
+        {"printf of a long name", [](int16_t s, const std::string& a) { plat_printf(s, "%s\n", a.c_str()); }, long_name,
+         {long_name + "\r\n"}},
+        {"write longer than the buffer",
+         [](int16_t s, const std::string& a) { plat_write(s, a.data(), static_cast<int32_t>(a.size())); }, long_text,
+         {std::string(4096, 'x'), std::string(4096, 'x'), std::string(10000 - 8192, 'x')}},
+    };
+    for (int16_t stream : {PLAT_STDOUT, PLAT_STDERR}) {
+        for (const auto& c : cases) {
+            stream_capture out(stream);
+            c.call(stream, c.arg);
+            EXPECT_EQ(out.writes(), c.writes) << c.what << " on stream " << stream;
+        }
+    }
+}
+
+TEST(DosOut, AHoldGathersItsCallsIntoOneWrite)
+{
+    stream_capture out(PLAT_STDOUT);
+    plat_hold(PLAT_STDOUT);
+    plat_puts(PLAT_STDOUT, "one\n");
+    plat_hold(PLAT_STDOUT);
+    plat_printf(PLAT_STDOUT, "%d\n", 2);
+    plat_release(PLAT_STDOUT);
+    plat_putc(PLAT_STDOUT, '3');
+    EXPECT_TRUE(out.writes().empty());
+    plat_release(PLAT_STDOUT);
+    EXPECT_EQ(out.writes(), std::vector<std::string>{"one\r\n2\r\n3"});
+    // A release without a hold changes nothing: the next call is still
+    // written out by its return.
+    plat_release(PLAT_STDOUT);
+    plat_puts(PLAT_STDOUT, "4");
+    EXPECT_EQ(out.writes(), (std::vector<std::string>{"one\r\n2\r\n3", "4"}));
+}
+
+// A hold on one stream leaves the other as it is.
+TEST(DosOut, AHoldIsOnOneStream)
+{
+    stream_capture out(PLAT_STDOUT);
+    stream_capture err(PLAT_STDERR);
+    plat_hold(PLAT_STDOUT);
+    plat_puts(PLAT_STDOUT, "picture");
+    plat_puts(PLAT_STDERR, "message");
+    EXPECT_EQ(err.writes(), std::vector<std::string>{"message"});
+    EXPECT_TRUE(out.writes().empty());
+    plat_release(PLAT_STDOUT);
+    EXPECT_EQ(out.writes(), std::vector<std::string>{"picture"});
+}
+
+}  // namespace
