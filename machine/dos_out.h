@@ -12,26 +12,31 @@
 
 #include <cstdint>
 
-enum : int16_t { PLAT_STDOUT = 0, PLAT_STDERR = 1 };
+// The two streams.  A type of their own, apart from the host's handles
+// (host_file.h, where standard output is handle 1): a stream where a handle
+// belongs, or a number where a stream belongs, does not compile.
+enum class plat_stream : int16_t { out, err };
+inline constexpr plat_stream PLAT_STDOUT = plat_stream::out;
+inline constexpr plat_stream PLAT_STDERR = plat_stream::err;
 
-void plat_putc(int16_t stream, char c);
-void plat_puts(int16_t stream, const char* text);
+void plat_putc(plat_stream stream, char c);
+void plat_puts(plat_stream stream, const char* text);
 // The n bytes at text, NUL bytes included.
-void plat_write(int16_t stream, const char* text, int32_t n);
-void plat_printf(int16_t stream, const char* fmt, ...);
+void plat_write(plat_stream stream, const char* text, int32_t n);
+void plat_printf(plat_stream stream, const char* fmt, ...);
 
 // Several calls written out as one: from plat_hold the stream's bytes
 // gather (up to the 4 KiB the stream keeps), and the matching plat_release
 // writes them out.  Holds nest; the outermost pair counts.  plat_hold also
 // writes out the C library's stream first, as each call does.
-void plat_hold(int16_t stream);
-void plat_release(int16_t stream);
+void plat_hold(plat_stream stream);
+void plat_release(plat_stream stream);
 
 // Writes out what is buffered.  1 when every byte of the stream so far
 // reached its destination, 0 after any failed write.
-int16_t plat_flush(int16_t stream);
+int16_t plat_flush(plat_stream stream);
 
 // Where a stream's translated bytes go.  The sink returns the number of bytes
 // it took, or -1.  A null sink restores the process's own descriptor.
 using plat_sink = int32_t (*)(void* ctx, const uint8_t* bytes, int32_t n);
-void plat_set_sink(int16_t stream, plat_sink sink, void* ctx);
+void plat_set_sink(plat_stream stream, plat_sink sink, void* ctx);

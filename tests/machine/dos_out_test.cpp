@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "dos_out.h"
@@ -11,33 +12,40 @@
 
 namespace {
 
+// A stream is not a host handle (standard output is handle 1 there, the
+// first stream here), and a number is not a stream: mixing them up does not
+// compile.
+static_assert(!std::is_convertible_v<decltype(PLAT_STDOUT), int>);
+static_assert(!std::is_invocable_v<decltype(plat_puts)&, int, const char*>);
+static_assert(!std::is_invocable_v<decltype(plat_write)&, int, const char*, int32_t>);
+
 TEST(DosOut, EachCallIsWrittenOutByItsReturn)
 {
     const std::string long_name(600, 'n');  // past printf's local buffer
     const std::string long_text(10000, 'x');  // past the stream's buffer
     struct {
         const char* what;
-        void (*call)(int16_t stream, const std::string& arg);
+        void (*call)(plat_stream stream, const std::string& arg);
         std::string arg;
         std::vector<std::string> writes;
     } cases[] = {
-        {"putc", [](int16_t s, const std::string&) { plat_putc(s, '\n'); }, "", {"\r\n"}},
-        {"puts", [](int16_t s, const std::string& a) { plat_puts(s, a.c_str()); }, "a\nb\n", {"a\r\nb\r\n"}},
-        {"write with NULs", [](int16_t s, const std::string& a) { plat_write(s, a.data(), static_cast<int32_t>(a.size())); },
+        {"putc", [](plat_stream s, const std::string&) { plat_putc(s, '\n'); }, "", {"\r\n"}},
+        {"puts", [](plat_stream s, const std::string& a) { plat_puts(s, a.c_str()); }, "a\nb\n", {"a\r\nb\r\n"}},
+        {"write with NULs", [](plat_stream s, const std::string& a) { plat_write(s, a.data(), static_cast<int32_t>(a.size())); },
          std::string("a\0\nb", 4), {std::string("a\0\r\nb", 5)}},
-        {"printf", [](int16_t s, const std::string& a) { plat_printf(s, "cannot open %s\n", a.c_str()); }, "f.vxa",
+        {"printf", [](plat_stream s, const std::string& a) { plat_printf(s, "cannot open %s\n", a.c_str()); }, "f.vxa",
          {"cannot open f.vxa\r\n"}},
-        {"printf of a long name", [](int16_t s, const std::string& a) { plat_printf(s, "%s\n", a.c_str()); }, long_name,
+        {"printf of a long name", [](plat_stream s, const std::string& a) { plat_printf(s, "%s\n", a.c_str()); }, long_name,
          {long_name + "\r\n"}},
         {"write longer than the buffer",
-         [](int16_t s, const std::string& a) { plat_write(s, a.data(), static_cast<int32_t>(a.size())); }, long_text,
+         [](plat_stream s, const std::string& a) { plat_write(s, a.data(), static_cast<int32_t>(a.size())); }, long_text,
          {std::string(4096, 'x'), std::string(4096, 'x'), std::string(10000 - 8192, 'x')}},
     };
-    for (int16_t stream : {PLAT_STDOUT, PLAT_STDERR}) {
+    for (plat_stream stream : {PLAT_STDOUT, PLAT_STDERR}) {
         for (const auto& c : cases) {
             stream_capture out(stream);
             c.call(stream, c.arg);
-            EXPECT_EQ(out.writes(), c.writes) << c.what << " on stream " << stream;
+            EXPECT_EQ(out.writes(), c.writes) << c.what << " on " << (stream == PLAT_STDOUT ? "standard output" : "standard error");
         }
     }
 }
