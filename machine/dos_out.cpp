@@ -110,6 +110,33 @@ void print_text(plat_stream stream, const char* text, int32_t n)
     leave(s);
 }
 
+const char* failure_phrase(plat_failure what)
+{
+    switch (what) {
+    case PLAT_CANNOT_OPEN:
+        return "cannot open";
+    case PLAT_CANNOT_READ:
+        return "cannot read";
+    case PLAT_CANNOT_WRITE:
+        return "cannot write";
+    case PLAT_WRITE_ERROR:
+        return "write error";
+    case PLAT_CANNOT_RUN:
+        return "cannot run";
+    case PLAT_CANNOT_DRAW:
+        return "cannot draw";
+    case PLAT_CANNOT_MAKE_PNG:
+        return "cannot make the PNG of";
+    case PLAT_CANNOT_OPEN_SCREEN:
+        return "cannot open screen";
+    case PLAT_CANNOT_CREATE_SCREEN:
+        return "cannot create screen";
+    case PLAT_CANNOT_MAP_SCREEN:
+        return "cannot map screen";
+    }
+    return "cannot use";
+}
+
 }  // namespace
 
 void plat_putc(plat_stream stream, char c)
@@ -154,6 +181,15 @@ void plat_printf(plat_stream stream, const char* fmt, ...)
     va_end(ap);
     print_text(stream, big, n);
     std::free(big);
+}
+
+void plat_report(plat_failure what, const char* name, const char* why)
+{
+    const char* phrase = failure_phrase(what);
+    if (why != nullptr)
+        plat_printf(PLAT_STDERR, "%s %s: %s\n", phrase, name, why);
+    else
+        plat_printf(PLAT_STDERR, "%s %s\n", phrase, name);
 }
 
 void plat_hold(plat_stream stream)

@@ -25,6 +25,27 @@ void plat_puts(plat_stream stream, const char* text);
 void plat_write(plat_stream stream, const char* text, int32_t n);
 void plat_printf(plat_stream stream, const char* fmt, ...);
 
+// The failures that the programs report by name, one line on standard
+// error each: what could not be done, the name as the user gave it, and
+// after a colon why, where the caller knows:
+//
+//     plat_report(PLAT_CANNOT_OPEN, name);                cannot open NAME
+//     plat_report(PLAT_WRITE_ERROR, name);                write error NAME
+//     plat_report(PLAT_CANNOT_MAP_SCREEN, path, why);     cannot map screen PATH: WHY
+enum plat_failure : int16_t {
+    PLAT_CANNOT_OPEN,           // cannot open
+    PLAT_CANNOT_READ,           // cannot read
+    PLAT_CANNOT_WRITE,          // cannot write
+    PLAT_WRITE_ERROR,           // write error
+    PLAT_CANNOT_RUN,            // cannot run
+    PLAT_CANNOT_DRAW,           // cannot draw
+    PLAT_CANNOT_MAKE_PNG,       // cannot make the PNG of
+    PLAT_CANNOT_OPEN_SCREEN,    // cannot open screen
+    PLAT_CANNOT_CREATE_SCREEN,  // cannot create screen
+    PLAT_CANNOT_MAP_SCREEN,     // cannot map screen
+};
+void plat_report(plat_failure what, const char* name, const char* why = nullptr);
+
 // Several calls written out as one: from plat_hold the stream's bytes
 // gather (up to the 4 KiB the stream keeps), and the matching plat_release
 // writes them out.  Holds nest; the outermost pair counts.  plat_hold also

@@ -57,7 +57,7 @@ int16_t plat_screen_open(plat_screen* s, int16_t writable)
     int16_t r = host_window_open(path, writable, s);
     if (r == HOST_WINDOW_MISSING && writable) {
         if (!host_window_create(path)) {
-            plat_printf(PLAT_STDERR, "cannot create screen %s: %s\n", path, std::strerror(errno));
+            plat_report(PLAT_CANNOT_CREATE_SCREEN, path, std::strerror(errno));
             return 0;
         }
         r = host_window_open(path, writable, s);
@@ -70,10 +70,10 @@ int16_t plat_screen_open(plat_screen* s, int16_t writable)
                     static_cast<long>(PLAT_SCREEN_BYTES));
         return 0;
     case HOST_WINDOW_NO_MAP:
-        plat_printf(PLAT_STDERR, "cannot map screen %s: %s\n", path, std::strerror(errno));
+        plat_report(PLAT_CANNOT_MAP_SCREEN, path, std::strerror(errno));
         return 0;
     default:
-        plat_printf(PLAT_STDERR, "cannot open screen %s: %s\n", path, std::strerror(errno));
+        plat_report(PLAT_CANNOT_OPEN_SCREEN, path, std::strerror(errno));
         return 0;
     }
 }

@@ -83,4 +83,32 @@ TEST(DosOut, AHoldIsOnOneStream)
     EXPECT_EQ(out.writes(), std::vector<std::string>{"picture"});
 }
 
+// A failure goes to standard error as one line, the name as
+// given (however long), the reason behind a colon where there is one.
+TEST(DosOut, AReportIsOneLineOnStandardError)
+{
+    const std::string long_name(5000, 'n');  // past printf's local buffer and the stream's
+    const struct {
+        plat_failure what;
+        std::string name;
+        const char* why;
+        std::string line;
+    } cases[] = {
+        {PLAT_CANNOT_OPEN, "f.vxa", nullptr, "cannot open f.vxa\r\n"},
+        {PLAT_WRITE_ERROR, "standard output", nullptr, "write error standard output\r\n"},
+        {PLAT_CANNOT_READ, "a b", nullptr, "cannot read a b\r\n"},
+        {PLAT_CANNOT_MAP_SCREEN, "/s/screen", "No such device", "cannot map screen /s/screen: No such device\r\n"},
+        {PLAT_CANNOT_MAKE_PNG, "x.vxa", "out of memory", "cannot make the PNG of x.vxa: out of memory\r\n"},
+        {PLAT_CANNOT_OPEN, "", "why\n", "cannot open : why\r\n\r\n"},
+        {PLAT_WRITE_ERROR, long_name, nullptr, "write error " + long_name + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        stream_capture out(PLAT_STDOUT);
+        stream_capture err(PLAT_STDERR);
+        plat_report(c.what, c.name.c_str(), c.why);
+        EXPECT_EQ(err.text(), c.line) << c.name.substr(0, 20);
+        EXPECT_TRUE(out.text().empty());
+    }
+}
+
 }  // namespace
