@@ -148,10 +148,7 @@ void plat_putc(plat_stream stream, char c)
 
 void plat_puts(plat_stream stream, const char* text)
 {
-    int32_t n = 0;
-    while (text[n] != '\0')
-        ++n;
-    print_text(stream, text, n);
+    print_text(stream, text, static_cast<int32_t>(std::strlen(text)));
 }
 
 void plat_write(plat_stream stream, const char* text, int32_t n)

@@ -16,15 +16,13 @@ int16_t find_path()
 {
     const char* env = std::getenv("VEXA_SCREEN");
     if (env != nullptr && env[0] != '\0') {
-        // Copied by hand: a formatting call would cost more than the rest
-        // of the lookup.
-        for (size_t i = 0; i < sizeof path_buf; ++i) {
-            path_buf[i] = env[i];
-            if (env[i] == '\0')
-                return HOST_STATE_FOUND;
+        const size_t n = std::strlen(env);
+        if (n >= sizeof path_buf) {
+            path_buf[0] = '\0';
+            return HOST_STATE_TOO_LONG;
         }
-        path_buf[0] = '\0';
-        return HOST_STATE_TOO_LONG;
+        std::memcpy(path_buf, env, n + 1);
+        return HOST_STATE_FOUND;
     }
     return host_state_file("screen", path_buf, static_cast<int32_t>(sizeof path_buf));
 }
