@@ -2,12 +2,20 @@
 // written goes out as CR LF, on every host, so that what the programs print
 // is byte for byte what the machine prints.
 //
+//     plat_printf(PLAT_STDOUT, "Width     = %4d\n", w);
+//     plat_report(PLAT_CANNOT_OPEN, name);          // "cannot open NAME"
+//     if (!plat_flush(PLAT_STDOUT)) ...             // a write failed
+//
 // Output comes in call order beside the C library's streams: each call
 // first writes out what the C library holds for the same stream (fflush of
 // stdout or stderr, as a program that also prints with printf leaves it),
 // and has written out its own bytes by the time it returns.  A call that
 // prints several times (vexa_info, args_dump) holds the stream around its
 // prints, so that they go out in one write; a picture is always one.
+//
+// A failed write is not retried and is not reported here: the stream
+// remembers it, and plat_flush tells.  There is no input here (text_in.h
+// reads files) and no stream but these two.
 #pragma once
 
 #include <cstdint>
