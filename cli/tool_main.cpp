@@ -32,6 +32,6 @@ int tool_flush_stdout()
 {
     if (plat_flush(PLAT_STDOUT))
         return TOOL_DONE;
-    plat_puts(PLAT_STDERR, "write error standard output\n");
+    plat_report(PLAT_WRITE_ERROR, "standard output");
     return TOOL_FAILED;
 }

@@ -21,7 +21,7 @@ bool read_all(const char* name, std::vector<uint8_t>* bytes)
 {
     const int fd = host_open_read(name);
     if (fd < 0) {
-        plat_printf(PLAT_STDERR, "cannot open %s\n", name);
+        plat_report(PLAT_CANNOT_OPEN, name);
         return false;
     }
     constexpr int32_t CHUNK = 1 << 16;
@@ -36,7 +36,7 @@ bool read_all(const char* name, std::vector<uint8_t>* bytes)
         bytes->resize(at + CHUNK);
         const int32_t got = host_read(fd, bytes->data() + at, CHUNK);
         if (got < 0) {
-            plat_printf(PLAT_STDERR, "cannot read %s\n", name);
+            plat_report(PLAT_CANNOT_READ, name);
             ok = false;
             break;
         }

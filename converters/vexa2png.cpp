@@ -25,7 +25,7 @@ bool load(vexa_image* img, const char* name)
     if (vexa_load(img, name))
         return true;
     if (img->size == -1)
-        plat_printf(PLAT_STDERR, "cannot read %s\n", name);
+        plat_report(PLAT_CANNOT_READ, name);
     else if (img->size != NOT_OPENED)
         plat_printf(PLAT_STDERR, "%s is %ld bytes; a vexa file is 576, 256 or 384 bytes (a longer one is read as its first 576)\n",
                     name, static_cast<long>(img->size));
@@ -40,7 +40,7 @@ int convert(vexa_image* img, const png_bridge_options& opt, const char* in, cons
     std::vector<uint8_t> png;
     std::string why;
     if (!png_bridge_encode(img, opt, &png, &why)) {
-        plat_printf(PLAT_STDERR, "cannot make the PNG of %s: %s\n", in, why.c_str());
+        plat_report(PLAT_CANNOT_MAKE_PNG, in, why.c_str());
         return TOOL_FAILED;
     }
     return plat_write_file(out, png.data(), static_cast<int32_t>(png.size())) ? TOOL_DONE : TOOL_FAILED;

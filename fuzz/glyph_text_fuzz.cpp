@@ -7,7 +7,7 @@
 #include "fuzz_io.h"
 #include "bios.h"
 #include "gr.h"
-#include "screen_window.h"
+#include "support/guarded_window.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
     uint8_t buf[GR_GLYPH_BYTES];
     std::memcpy(buf, t.glyph_buf, sizeof buf);
     gr_text_puts(&t, x, y, text.c_str());
-    screen.check_guards();
+    FUZZ_CHECK(screen.guards_intact());
     model_puts(before, buf, x, y, text, width, height);
     FUZZ_CHECK(std::memcmp(buf, t.glyph_buf, sizeof buf) == 0);
     FUZZ_CHECK(std::memcmp(before.data(), screen.window(), GR_WINDOW_BYTES) == 0);

@@ -5,7 +5,7 @@
 
 #include "fuzz_io.h"
 #include "gr.h"
-#include "screen_window.h"
+#include "support/guarded_window.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
             break;
         }
     }
-    screen.check_guards();
+    FUZZ_CHECK(screen.guards_intact());
     FUZZ_CHECK(std::memcmp(model.data(), screen.window(), GR_WINDOW_BYTES) == 0);
     return 0;
 }

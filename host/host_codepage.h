@@ -1,6 +1,12 @@
 // The host's conversion of the Shift JIS code page (CP932) to Unicode, one
-// double-byte code at a time.  The machine layer builds its tables from it
-// once; nothing else calls it.
+// double-byte code at a time: iconv on POSIX, code page 932 on Windows.  The
+// machine layer builds its tables from it once (sjis.h); nothing else calls
+// it.
+//
+//     if (host_cp932_open()) { ... host_cp932_pair(lead, trail) ...; host_cp932_close(); }
+//
+// Single-byte codes and the conversion back to Shift JIS are not here: the
+// machine layer does them from its own tables.
 #pragma once
 
 #include <cstdint>

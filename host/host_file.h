@@ -2,6 +2,16 @@
 // translation of line ends on any host (every file and standard stream is
 // opened in binary mode).  Handles 0, 1 and 2 are standard input, output
 // and error.
+//
+//     int fd = host_open_read(name);
+//     if (fd < 0) ... cannot open;
+//     int32_t got = host_read(fd, buf, n);
+//     host_close(fd);
+//
+// Nothing here prints or translates: the DOS text streams are the machine
+// layer's (dos_out.h, text_in.h), and its streams have a type of their own
+// (plat_stream), which is not a handle.  Files are written only through
+// host_replace.h.  POSIX descriptors; on Windows the C runtime's handles.
 #pragma once
 
 #include <cstdint>

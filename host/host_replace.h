@@ -5,6 +5,13 @@
 //     host_replace* r = host_replace_open(name);
 //     ... host_write(host_replace_handle(r), bytes, n) ...
 //     ok = host_replace_commit(r);      // or host_replace_cancel(r)
+//
+// Nothing here prints: the caller reports "write error NAME".  On Windows
+// every name is taken as a regular file: the new contents go to
+// NAME.<process id>-<n>.tmp beside it, which MoveFileEx puts in its place at
+// commit; the rest of the list below (links, writing in place and its lock,
+// the names of descriptors, devices, carrying owner and mode over) is not
+// there yet.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,12 @@
-// The per-user folder where the host keeps the programs' state (the screen).
+// The per-user folder where the host keeps the programs' state (the screen):
+// $XDG_STATE_HOME/vexa (when that is an absolute path), else
+// ~/.local/state/vexa on POSIX; %LOCALAPPDATA%\vexa on Windows.
+//
+//     char path[4096];
+//     switch (host_state_file("screen", path, sizeof path)) ...
+//
+// It only makes the path: the folder is not looked at nor created here
+// (host_window_create makes it), and nothing is printed.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,14 @@
 // The terminal (or console) that stands in for the machine's keyboard: raw
 // bytes as the terminal sends them, which the machine layer decodes into
-// keys (key_decode.h).
+// keys (key_decode.h).  /dev/tty on POSIX; on Windows the console's input,
+// whose key events come as the bytes an xterm would send (console_keys.h).
+//
+//     if (!host_term_open(&name, &why)) ... no terminal;
+//     int32_t n = host_term_read(buf, sizeof buf, 50);
+//     host_term_close();
+//
+// Nothing here decodes keys or prints; the terminal is only read, never
+// written, but for the restore bytes below.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +34,8 @@ void host_term_close();
 
 // Bytes sent to the terminal each time its state is put back (by
 // host_term_close, at process exit and on the signals above), before the
-// rest: the undoing of what the program set with escape sequences, say.  At
-// most HOST_TERM_RESTORE_MAX bytes are kept; null or "" sends nothing.
+// rest: the undoing of what the program set with escape sequences, say.
+// Null, "" or more than HOST_TERM_RESTORE_MAX bytes send nothing.
 constexpr int32_t HOST_TERM_RESTORE_MAX = 64;
 void host_term_on_restore(const char* bytes);
 

@@ -1,6 +1,15 @@
 // The screen window: a file of HOST_WINDOW_BYTES bytes mapped shared into
 // every process that draws into it or shows it, so that what one process
 // stores the others see at once and the picture outlives the process.
+//
+//     host_window w;
+//     if (host_window_open(path, 1, &w) == HOST_WINDOW_MISSING && host_window_create(path)) ...open again;
+//     ok = host_window_guard(draw, &what) && host_window_whole(&w);
+//     host_window_close(&w);
+//
+// Nothing here prints or finds the path (screen_file.h does both).  On
+// Windows a mapped file cannot be cut short, so there the guard only runs
+// the work.
 #pragma once
 
 #include <cstdint>

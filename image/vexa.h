@@ -1,5 +1,22 @@
 // The vexa image: a small picture of 2-bit pixels, packed four to a byte with
-// the leftmost pixel in bits 0-1, whose byte count alone gives its size.
+// the leftmost pixel in bits 0-1, whose byte count alone gives its size
+// (vexa_size_table: 576 bytes are 48 x 48, 256 are 32 x 32, 384 are 64 wide
+// and 24 high; a longer file is read as its first 576 bytes).
+//
+//     byte:   7 6 | 5 4 | 3 2 | 1 0
+//     pixel:  x+3 | x+2 | x+1 |  x      level 0 (lightest) to 3 (darkest)
+//
+//     vexa_image* img = vexa_new();
+//     if (vexa_load(img, name))        // or vexa_load_text: a text picture
+//         vexa_print_text(img);        // or vexa_draw, vexa_save
+//     vexa_free(img);
+//
+// The loaders and vexa_save report a file that cannot be opened or written
+// on standard error ("cannot open NAME", "write error NAME") and return 0;
+// a file whose byte count selects no size is refused without a message.
+// The text picture is one character of " ./%" a pixel, a line a row, read
+// and written as DOS text.  No other picture format is here (the PNG
+// converters have their own), and nothing scales, crops or clips.
 #pragma once
 
 #include <cstdint>

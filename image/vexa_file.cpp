@@ -9,7 +9,7 @@ int16_t vexa_load(vexa_image* img, const char* name)
 {
     int fd = host_open_read(name);
     if (fd < 0) {
-        plat_printf(PLAT_STDERR, "cannot open %s\n", name);
+        plat_report(PLAT_CANNOT_OPEN, name);
         return 0;
     }
     int32_t length = host_file_length(fd);

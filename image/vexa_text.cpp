@@ -131,7 +131,7 @@ int16_t vexa_load_text(vexa_image* img, const char* name)
 {
     plat_text_in* in = plat_text_open(name);
     if (in == nullptr) {
-        plat_printf(PLAT_STDERR, "cannot open %s\n", name);
+        plat_report(PLAT_CANNOT_OPEN, name);
         return 0;
     }
     // Packing continues after whatever the record holds, but never past its

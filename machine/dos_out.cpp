@@ -36,11 +36,11 @@ void drain(out_stream& s)
     s.used = 0;
 }
 
-out_stream& pick(int16_t stream) { return streams[stream == PLAT_STDERR ? PLAT_STDERR : PLAT_STDOUT]; }
+out_stream& pick(plat_stream stream) { return streams[stream == PLAT_STDERR ? 1 : 0]; }
 
 // The start of a call that prints: the first of them writes out what the C
 // library's stream of the same name holds, which was printed before.
-out_stream& enter(int16_t stream)
+out_stream& enter(plat_stream stream)
 {
     out_stream& s = pick(stream);
     if (s.held++ == 0)
@@ -98,41 +98,65 @@ bool exit_hook = false;
 
 void flush_at_exit()
 {
-    drain(streams[PLAT_STDOUT]);
-    drain(streams[PLAT_STDERR]);
+    drain(pick(PLAT_STDOUT));
+    drain(pick(PLAT_STDERR));
 }
 
 // One call's text, written out by its end.
-void print_text(int16_t stream, const char* text, int32_t n)
+void print_text(plat_stream stream, const char* text, int32_t n)
 {
     out_stream& s = enter(stream);
     put_text(s, text, n);
     leave(s);
 }
 
+const char* failure_phrase(plat_failure what)
+{
+    switch (what) {
+    case PLAT_CANNOT_OPEN:
+        return "cannot open";
+    case PLAT_CANNOT_READ:
+        return "cannot read";
+    case PLAT_CANNOT_WRITE:
+        return "cannot write";
+    case PLAT_WRITE_ERROR:
+        return "write error";
+    case PLAT_CANNOT_RUN:
+        return "cannot run";
+    case PLAT_CANNOT_DRAW:
+        return "cannot draw";
+    case PLAT_CANNOT_MAKE_PNG:
+        return "cannot make the PNG of";
+    case PLAT_CANNOT_OPEN_SCREEN:
+        return "cannot open screen";
+    case PLAT_CANNOT_CREATE_SCREEN:
+        return "cannot create screen";
+    case PLAT_CANNOT_MAP_SCREEN:
+        return "cannot map screen";
+    }
+    return "cannot use";
+}
+
 }  // namespace
 
-void plat_putc(int16_t stream, char c)
+void plat_putc(plat_stream stream, char c)
 {
     out_stream& s = enter(stream);
     put_char(s, c);
     leave(s);
 }
 
-void plat_puts(int16_t stream, const char* text)
+void plat_puts(plat_stream stream, const char* text)
 {
-    int32_t n = 0;
-    while (text[n] != '\0')
-        ++n;
-    print_text(stream, text, n);
+    print_text(stream, text, static_cast<int32_t>(std::strlen(text)));
 }
 
-void plat_write(int16_t stream, const char* text, int32_t n)
+void plat_write(plat_stream stream, const char* text, int32_t n)
 {
     print_text(stream, text, n);
 }
 
-void plat_printf(int16_t stream, const char* fmt, ...)
+void plat_printf(plat_stream stream, const char* fmt, ...)
 {
     char small[512];
     va_list ap;
@@ -156,7 +180,16 @@ void plat_printf(int16_t stream, const char* fmt, ...)
     std::free(big);
 }
 
-void plat_hold(int16_t stream)
+void plat_report(plat_failure what, const char* name, const char* why)
+{
+    const char* phrase = failure_phrase(what);
+    if (why != nullptr)
+        plat_printf(PLAT_STDERR, "%s %s: %s\n", phrase, name, why);
+    else
+        plat_printf(PLAT_STDERR, "%s %s\n", phrase, name);
+}
+
+void plat_hold(plat_stream stream)
 {
     if (!exit_hook) {
         exit_hook = true;
@@ -165,21 +198,21 @@ void plat_hold(int16_t stream)
     enter(stream);
 }
 
-void plat_release(int16_t stream)
+void plat_release(plat_stream stream)
 {
     out_stream& s = pick(stream);
     if (s.held > 0)
         leave(s);
 }
 
-int16_t plat_flush(int16_t stream)
+int16_t plat_flush(plat_stream stream)
 {
     out_stream& s = pick(stream);
     drain(s);
     return s.failed ? 0 : 1;
 }
 
-void plat_set_sink(int16_t stream, plat_sink sink, void* ctx)
+void plat_set_sink(plat_stream stream, plat_sink sink, void* ctx)
 {
     out_stream& s = pick(stream);
     drain(s);

@@ -1,7 +1,15 @@
 // Bitmap fonts in the hex format of GNU Unifont: one glyph a line,
 // "XXXX:" (four to six hex digits of the character) and then the glyph's 16
 // rows in hex digits, 32 digits for a glyph 8 dots wide or 64 for one 16
-// dots wide.  A line may end in CR LF; empty lines are passed over.
+// dots wide.  A line may end in CR LF; empty lines are passed over; of two
+// lines for one character the later one counts.
+//
+//     plat_hex_font* f = plat_hex_font_parse(text, size, &bad_line);
+//     width = plat_hex_font_glyph(f, ch, &bits);
+//     plat_hex_font_free(f);
+//
+// It parses text already in memory: finding and reading the font file is the
+// font service's (font_service.h), and it prints nothing.
 #pragma once
 
 #include <cstdint>

@@ -157,8 +157,10 @@ void one_key(plat_keys* keys, uint16_t key)
     keys->count = 1;
 }
 
-// ESC [ ... or ESC O ...: in[0] is ESC and n >= 2.  Returns the bytes taken,
-// or 0 when the sequence has not ended yet.
+// ESC [ ... or ESC O ...: in[0] is ESC and n >= 2.  Returns the bytes taken;
+// -1 when the sequence has not ended yet and complete is 0; 0 when, with
+// complete 1, it is ESC [ [ and nothing more (which the caller takes as
+// Alt+[).
 int32_t decode_sequence(const uint8_t* in, int32_t n, int16_t complete, plat_keys* keys)
 {
     const bool ss3 = in[1] == 'O';

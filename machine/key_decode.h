@@ -2,6 +2,10 @@
 // machine's keyboard reports: scan code in the high byte, character byte in
 // the low byte.
 //
+//     plat_keys keys;
+//     int32_t used = plat_key_decode(bytes, n, complete, &keys);
+//     // 0: wait for more bytes (or call again with complete 1 once none come)
+//
 // - Printable ASCII, Enter, Tab, Backspace, Esc and the control characters
 //   give the scan code of their key on a US keyboard and their character.
 // - F1-F12 give the scan code with character byte 0, with Shift, Ctrl or Alt
@@ -15,6 +19,10 @@
 // - A UTF-8 character becomes its Shift JIS bytes, one key each with scan
 //   code 0; one with no Shift JIS code gives no key.  A byte of 80h or more
 //   that starts no UTF-8 character is a key by itself with scan code 0.
+//
+// It keeps no state and reads nothing: the keyboard (keyboard.h) holds the
+// bytes and decides when no more will come.  An escape sequence of no key
+// it knows is taken to its final byte and gives no key.
 #pragma once
 
 #include <cstdint>

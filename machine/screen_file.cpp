@@ -16,15 +16,13 @@ int16_t find_path()
 {
     const char* env = std::getenv("VEXA_SCREEN");
     if (env != nullptr && env[0] != '\0') {
-        // Copied by hand: a formatting call would cost more than the rest
-        // of the lookup.
-        for (size_t i = 0; i < sizeof path_buf; ++i) {
-            path_buf[i] = env[i];
-            if (env[i] == '\0')
-                return HOST_STATE_FOUND;
+        const size_t n = std::strlen(env);
+        if (n >= sizeof path_buf) {
+            path_buf[0] = '\0';
+            return HOST_STATE_TOO_LONG;
         }
-        path_buf[0] = '\0';
-        return HOST_STATE_TOO_LONG;
+        std::memcpy(path_buf, env, n + 1);
+        return HOST_STATE_FOUND;
     }
     return host_state_file("screen", path_buf, static_cast<int32_t>(sizeof path_buf));
 }
@@ -55,7 +53,7 @@ int16_t plat_screen_open(plat_screen* s, int16_t writable)
     int16_t r = host_window_open(path, writable, &s->window);
     if (r == HOST_WINDOW_MISSING && writable) {
         if (!host_window_create(path)) {
-            plat_printf(PLAT_STDERR, "cannot create screen %s: %s\n", path, std::strerror(errno));
+            plat_report(PLAT_CANNOT_CREATE_SCREEN, path, std::strerror(errno));
             return 0;
         }
         r = host_window_open(path, writable, &s->window);
@@ -69,10 +67,10 @@ int16_t plat_screen_open(plat_screen* s, int16_t writable)
                     static_cast<long>(PLAT_SCREEN_BYTES));
         return 0;
     case HOST_WINDOW_NO_MAP:
-        plat_printf(PLAT_STDERR, "cannot map screen %s: %s\n", path, std::strerror(errno));
+        plat_report(PLAT_CANNOT_MAP_SCREEN, path, std::strerror(errno));
         return 0;
     default:
-        plat_printf(PLAT_STDERR, "cannot open screen %s: %s\n", path, std::strerror(errno));
+        plat_report(PLAT_CANNOT_OPEN_SCREEN, path, std::strerror(errno));
         return 0;
     }
 }

@@ -2,8 +2,18 @@
 // 65,536-byte file that is mapped into every process that draws into it or
 // shows it, so that a picture stays after the program that drew it has ended.
 //
-// The file is $VEXA_SCREEN when that is set, else the file "screen" in the
-// host's per-user state folder (host_state.h).
+//     plat_screen s;
+//     if (!plat_screen_open(&s, 1)) return failure;   // the message is out
+//     gr_set_window(s.mem);
+//     ok = plat_screen_draw(&s, draw, &what);
+//     plat_screen_close(&s);
+//
+// The file is $VEXA_SCREEN when that is set and not empty, else the file
+// "screen" in the host's per-user state folder (host_state.h).  Every
+// failure is reported here, on standard error, with the path; the caller
+// only ends with its status.  Nothing here locks the screen: two programs
+// drawing at once both draw.  On Windows a mapped file cannot be cut short,
+// so a draw there is never stopped.
 #pragma once
 
 #include <cstdint>

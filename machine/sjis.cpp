@@ -59,8 +59,11 @@ void build()
     for (int row = 0; row < LEAD_ROWS; ++row) {
         for (int trail = 0; trail < 256; ++trail) {
             uint32_t ch = PLAT_NO_CHAR;
-            if (trail >= 0x40 && trail <= 0xFC && trail != 0x7F)
-                ch = host_cp932_pair(row_lead(row), static_cast<uint8_t>(trail));
+            if (trail >= 0x40 && trail <= 0xFC && trail != 0x7F) {
+                const uint32_t got = host_cp932_pair(row_lead(row), static_cast<uint8_t>(trail));
+                if (got != HOST_NO_CHAR)
+                    ch = got;
+            }
             table[row * 256 + trail] = ch;
             if (ch != PLAT_NO_CHAR)
                 pairs[n++] = {ch, static_cast<uint16_t>(row_lead(row) << 8 | trail)};

@@ -1,6 +1,14 @@
 // Shift JIS codes against Unicode characters, after the CP932 table: the
 // single-byte codes are ASCII (00h-7Fh) and the half-width katakana
-// (A1h-DFh); the double-byte codes are lead byte x 256 + trail byte.
+// (A1h-DFh); the double-byte codes are lead byte x 256 + trail byte, lead
+// bytes 81h-9Fh and E0h-FCh, trail bytes 40h-FCh but 7Fh.  And the UTF-8
+// decoding that turns a terminal's bytes and the text to draw into
+// characters.
+//
+// The double-byte half of the table is built once, on the first call that
+// needs it, from the host's code page conversion (host_codepage.h: iconv on
+// POSIX, code page 932 on Windows).  When the host has none, only the
+// single-byte codes are known.  Nothing here prints.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +17,12 @@ constexpr uint32_t PLAT_NO_CHAR = 0xFFFFFFFFu;
 
 // The Unicode character of a code: 00h-FFh are single-byte codes, every
 // larger value a double-byte code.  PLAT_NO_CHAR when the table has none.
-// The double-byte half of the table comes from the C library's CP932
-// converter and is built on the first call.
+// The double-byte half of the table comes from the host's CP932 conversion
+// and is built on the first call that needs it.
 uint32_t plat_sjis_to_unicode(uint16_t code);
 
-// 1 when the double-byte half of the table is there (the C library had a
-// CP932 converter), else 0.
+// 1 when the double-byte half of the table is there (the host has a CP932
+// conversion), else 0.
 int16_t plat_sjis_double_ready();
 
 // The Shift JIS bytes of a Unicode character: the number of bytes stored in

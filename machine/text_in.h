@@ -1,13 +1,23 @@
 // Reading a file as a DOS text stream: every carriage return (0Dh) is dropped
 // wherever it stands, and a Ctrl-Z (1Ah) ends the input.  A read error ends
 // the input like the end of the file.
+//
+//     plat_text_in* in = plat_text_open(name);
+//     if (in == nullptr) ... cannot open;
+//     while (plat_text_gets(in, line, sizeof line) > 0) ...
+//     plat_text_close(in);
+//
+// It reports nothing itself (the caller says "cannot open NAME") and does
+// not tell a read error from the end of the file.  Standard input is not
+// read here: the programs take files by name.
 #pragma once
 
 #include <cstdint>
 
 struct plat_text_in;
 
-// Null when the file cannot be opened (a directory cannot).
+// Null when the file cannot be opened (a directory cannot), or when memory
+// runs out.
 plat_text_in* plat_text_open(const char* name);
 
 // The standard line reader: takes characters into buf until it has taken a

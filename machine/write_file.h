@@ -1,7 +1,12 @@
 // Writing a whole file through the host's replace service (host_replace.h):
 // the name leads to the old file until every byte of the new one is there,
-// and the failures are reported as the machine's file operations report
-// them.
+// and a failure is reported on standard error with the name as given:
+//
+//     if (!plat_write_file(name, bytes, n)) return failure;   // the message is out
+//
+// The bytes are written as they are (no line ends are translated); a file
+// written in pieces, or one that does not fit in memory, is not for this
+// call.
 #pragma once
 
 #include <cstdint>

@@ -55,7 +55,7 @@ bool write_png(const char* path, const std::vector<uint8_t>& pixels, int width, 
     std::string why;
     if (!png_bridge_encode_grey(pixels.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                 static_cast<std::size_t>(width), 8, &encoded, &why)) {
-        plat_printf(PLAT_STDERR, "cannot write %s: %s\n", path, why.c_str());
+        plat_report(PLAT_CANNOT_WRITE, path, why.c_str());
         return false;
     }
     return plat_write_file(path, encoded.data(), static_cast<int32_t>(encoded.size())) != 0;

@@ -13,6 +13,6 @@ int vs_show(arg_set*)
 {
     host_exec_beside(VS_SHOW_PROGRAM, vs_argv);
     host_exec_beside(VS_SHOW_INSTALLED, vs_argv);
-    plat_puts(PLAT_STDERR, "cannot run " VS_SHOW_PROGRAM "\n");
+    plat_report(PLAT_CANNOT_RUN, VS_SHOW_PROGRAM);
     return TOOL_FAILED;
 }

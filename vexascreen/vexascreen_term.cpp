@@ -215,7 +215,7 @@ int follow(const look& k)
     }
     host_term_close();
     if (status != TOOL_DONE)
-        plat_puts(PLAT_STDERR, "write error standard output\n");
+        plat_report(PLAT_WRITE_ERROR, "standard output");
     return status;
 }
 

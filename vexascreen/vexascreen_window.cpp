@@ -219,11 +219,11 @@ bool start_video()
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (asked != nullptr && *asked != '\0') {
         if (off_screen(asked)) {
-            plat_printf(PLAT_STDERR, "cannot open a window: SDL_VIDEODRIVER=%s shows nothing\n", asked);
+            plat_report(PLAT_CANNOT_OPEN, "a window", (std::string("SDL_VIDEODRIVER=") + asked + " shows nothing").c_str());
             return false;
         }
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            plat_printf(PLAT_STDERR, "cannot open a window: %s\n", SDL_GetError());
+            plat_report(PLAT_CANNOT_OPEN, "a window", SDL_GetError());
             return false;
         }
         return true;
@@ -234,7 +234,7 @@ bool start_video()
         if (SDL_Init(SDL_INIT_VIDEO) == 0)
             return true;
     }
-    plat_puts(PLAT_STDERR, "cannot open a window: no display\n");
+    plat_report(PLAT_CANNOT_OPEN, "a window", "no display");
     return false;
 }
 
@@ -242,7 +242,7 @@ int run_window(vs_watched_screen& screen, int zoom, bool tall, bool missing)
 {
     screen_window window;
     if (!window.create(zoom, tall ? 2 : 1, plat_screen_path())) {
-        plat_printf(PLAT_STDERR, "cannot open a window: %s\n", SDL_GetError());
+        plat_report(PLAT_CANNOT_OPEN, "a window", SDL_GetError());
         return TOOL_FAILED;
     }
     vs_visible shown;
@@ -285,7 +285,7 @@ int run_window(vs_watched_screen& screen, int zoom, bool tall, bool missing)
         // A screen cut short keeps its last picture until it is whole again.
         if (screen.follow(&shown) || redraw) {
             if (!window.draw(shown)) {
-                plat_printf(PLAT_STDERR, "cannot draw the window: %s\n", SDL_GetError());
+                plat_report(PLAT_CANNOT_DRAW, "the window", SDL_GetError());
                 return TOOL_FAILED;
             }
             redraw = false;
@@ -326,7 +326,7 @@ int vs_show(arg_set* args)
     if (!start_video())
         return TOOL_FAILED;
     if (off_screen(SDL_GetCurrentVideoDriver())) {
-        plat_puts(PLAT_STDERR, "cannot open a window: no display\n");
+        plat_report(PLAT_CANNOT_OPEN, "a window", "no display");
         SDL_Quit();
         return TOOL_FAILED;
     }

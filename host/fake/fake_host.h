@@ -1,7 +1,8 @@
 // Fakes of the host services, for tests: each fake_<service>.cpp implements
 // one host interface in memory, and a test links it in place of the real
 // service (the object file is taken before the library's).  These calls set
-// the fakes up and read back what they were asked.
+// the fakes up and read back what they were asked.  A fake keeps no more
+// than a test needs: no modes, links, devices or errors beyond those below.
 #pragma once
 
 #include <cstdint>

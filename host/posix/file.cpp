@@ -44,10 +44,7 @@ int host_open_read_regular(const char* name)
 int16_t host_ensure_std_streams()
 {
     for (int fd = 0; fd <= 2; ++fd) {
-        // fstat rather than fcntl: the programs call it anyway, so the
-        // loader binds one function fewer at start.
-        struct stat st;
-        if (::fstat(fd, &st) == 0 || errno != EBADF)
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
         // The lowest free handle is this one.
         const int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "dos_out.h"
@@ -11,33 +12,40 @@
 
 namespace {
 
+// A stream is not a host handle (standard output is handle 1 there, the
+// first stream here), and a number is not a stream: mixing them up does not
+// compile.
+static_assert(!std::is_convertible_v<decltype(PLAT_STDOUT), int>);
+static_assert(!std::is_invocable_v<decltype(plat_puts)&, int, const char*>);
+static_assert(!std::is_invocable_v<decltype(plat_write)&, int, const char*, int32_t>);
+
 TEST(DosOut, EachCallIsWrittenOutByItsReturn)
 {
     const std::string long_name(600, 'n');  // past printf's local buffer
     const std::string long_text(10000, 'x');  // past the stream's buffer
     struct {
         const char* what;
-        void (*call)(int16_t stream, const std::string& arg);
+        void (*call)(plat_stream stream, const std::string& arg);
         std::string arg;
         std::vector<std::string> writes;
     } cases[] = {
-        {"putc", [](int16_t s, const std::string&) { plat_putc(s, '\n'); }, "", {"\r\n"}},
-        {"puts", [](int16_t s, const std::string& a) { plat_puts(s, a.c_str()); }, "a\nb\n", {"a\r\nb\r\n"}},
-        {"write with NULs", [](int16_t s, const std::string& a) { plat_write(s, a.data(), static_cast<int32_t>(a.size())); },
+        {"putc", [](plat_stream s, const std::string&) { plat_putc(s, '\n'); }, "", {"\r\n"}},
+        {"puts", [](plat_stream s, const std::string& a) { plat_puts(s, a.c_str()); }, "a\nb\n", {"a\r\nb\r\n"}},
+        {"write with NULs", [](plat_stream s, const std::string& a) { plat_write(s, a.data(), static_cast<int32_t>(a.size())); },
          std::string("a\0\nb", 4), {std::string("a\0\r\nb", 5)}},
-        {"printf", [](int16_t s, const std::string& a) { plat_printf(s, "cannot open %s\n", a.c_str()); }, "f.vxa",
+        {"printf", [](plat_stream s, const std::string& a) { plat_printf(s, "cannot open %s\n", a.c_str()); }, "f.vxa",
          {"cannot open f.vxa\r\n"}},
-        {"printf of a long name", [](int16_t s, const std::string& a) { plat_printf(s, "%s\n", a.c_str()); }, long_name,
+        {"printf of a long name", [](plat_stream s, const std::string& a) { plat_printf(s, "%s\n", a.c_str()); }, long_name,
          {long_name + "\r\n"}},
         {"write longer than the buffer",
-         [](int16_t s, const std::string& a) { plat_write(s, a.data(), static_cast<int32_t>(a.size())); }, long_text,
+         [](plat_stream s, const std::string& a) { plat_write(s, a.data(), static_cast<int32_t>(a.size())); }, long_text,
          {std::string(4096, 'x'), std::string(4096, 'x'), std::string(10000 - 8192, 'x')}},
     };
-    for (int16_t stream : {PLAT_STDOUT, PLAT_STDERR}) {
+    for (plat_stream stream : {PLAT_STDOUT, PLAT_STDERR}) {
         for (const auto& c : cases) {
             stream_capture out(stream);
             c.call(stream, c.arg);
-            EXPECT_EQ(out.writes(), c.writes) << c.what << " on stream " << stream;
+            EXPECT_EQ(out.writes(), c.writes) << c.what << " on " << (stream == PLAT_STDOUT ? "standard output" : "standard error");
         }
     }
 }
@@ -73,6 +81,34 @@ TEST(DosOut, AHoldIsOnOneStream)
     EXPECT_TRUE(out.writes().empty());
     plat_release(PLAT_STDOUT);
     EXPECT_EQ(out.writes(), std::vector<std::string>{"picture"});
+}
+
+// A failure goes to standard error as one line, the name as
+// given (however long), the reason behind a colon where there is one.
+TEST(DosOut, AReportIsOneLineOnStandardError)
+{
+    const std::string long_name(5000, 'n');  // past printf's local buffer and the stream's
+    const struct {
+        plat_failure what;
+        std::string name;
+        const char* why;
+        std::string line;
+    } cases[] = {
+        {PLAT_CANNOT_OPEN, "f.vxa", nullptr, "cannot open f.vxa\r\n"},
+        {PLAT_WRITE_ERROR, "standard output", nullptr, "write error standard output\r\n"},
+        {PLAT_CANNOT_READ, "a b", nullptr, "cannot read a b\r\n"},
+        {PLAT_CANNOT_MAP_SCREEN, "/s/screen", "No such device", "cannot map screen /s/screen: No such device\r\n"},
+        {PLAT_CANNOT_MAKE_PNG, "x.vxa", "out of memory", "cannot make the PNG of x.vxa: out of memory\r\n"},
+        {PLAT_CANNOT_OPEN, "", "why\n", "cannot open : why\r\n\r\n"},
+        {PLAT_WRITE_ERROR, long_name, nullptr, "write error " + long_name + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        stream_capture out(PLAT_STDOUT);
+        stream_capture err(PLAT_STDERR);
+        plat_report(c.what, c.name.c_str(), c.why);
+        EXPECT_EQ(err.text(), c.line) << c.name.substr(0, 20);
+        EXPECT_TRUE(out.text().empty());
+    }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_window.h"
+#include "support/guarded_window.h"
 #include "gr.h"
 
 namespace {

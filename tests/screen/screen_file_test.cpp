@@ -103,6 +103,30 @@ TEST_F(ScreenFile, PathComesFromVexaScreenThenXdgStateHomeThenHome)
     }
 }
 
+// The path is kept in a buffer of 4096 bytes: VEXA_SCREEN fits with its
+// NUL up to 4095 characters; a longer one is refused, and a shorter path
+// after it is taken whole.
+TEST_F(ScreenFile, VexaScreenUpTo4095CharactersIsThePath)
+{
+    for (size_t len : {4094u, 4095u}) {
+        const std::string path = "/" + std::string(len - 1, 's');
+        env.screen_at(path);
+        const char* got = plat_screen_path();
+        ASSERT_NE(got, nullptr) << len;
+        EXPECT_EQ(got, path) << len;
+    }
+    for (size_t len : {4096u, 10000u}) {
+        env.screen_at("/" + std::string(len - 1, 's'));
+        EXPECT_EQ(plat_screen_path(), nullptr) << len;
+        stream_capture err(PLAT_STDERR);
+        plat_screen s;
+        EXPECT_EQ(plat_screen_open(&s, 1), 0);
+        EXPECT_EQ(err.text(), "the screen's path is longer than 4095 bytes\r\n") << len;
+    }
+    env.screen_at("/s/screen");
+    EXPECT_STREQ(plat_screen_path(), "/s/screen");
+}
+
 TEST_F(ScreenFile, NoPathIsAFailureWithAMessage)
 {
     env.set(nullptr, nullptr, nullptr);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "vexa.h"
-#include "memory_window.h"
+#include "support/guarded_window.h"
 
 namespace {
 

@@ -11,15 +11,15 @@ int32_t stream_capture::take(void* ctx, const uint8_t* bytes, int32_t n)
     return n;
 }
 
-stream_capture::stream_capture(int stream) : stream_(stream)
+stream_capture::stream_capture(plat_stream stream) : stream_(stream)
 {
-    plat_set_sink(static_cast<int16_t>(stream_), take, this);
+    plat_set_sink(stream_, take, this);
 }
 
-stream_capture::~stream_capture() { plat_set_sink(static_cast<int16_t>(stream_), nullptr, nullptr); }
+stream_capture::~stream_capture() { plat_set_sink(stream_, nullptr, nullptr); }
 
 std::string stream_capture::text()
 {
-    plat_flush(static_cast<int16_t>(stream_));
+    plat_flush(stream_);
     return bytes_;
 }

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "dos_out.h"
+
 class stream_capture {
 public:
-    explicit stream_capture(int stream);
+    explicit stream_capture(plat_stream stream);
     ~stream_capture();
     stream_capture(const stream_capture&) = delete;
     stream_capture& operator=(const stream_capture&) = delete;
@@ -23,7 +25,7 @@ public:
 private:
     static int32_t take(void* ctx, const uint8_t* bytes, int32_t n);
 
-    int stream_;
+    plat_stream stream_;
     std::string bytes_;
     std::vector<std::string> writes_;
 };
