@@ -81,7 +81,9 @@ int16_t args_parse_number(const char* text, int min, int max, int* value);
 // with no value.
 int16_t args_number_option(arg_set* set, const char* name, int min, int max, int* value);
 
-// Inside the module, exposed for its tests.
+// The module's own steps, public for its tests and fuzz target and for a
+// program that looks at an option word itself (img2vexa's option checks
+// use args_find_sep).
 const char* args_basename(const char* path);
 int16_t args_find_sep(const char* text);
 // args_find_option by the machine's rule.
