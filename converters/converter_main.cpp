@@ -1,15 +1,24 @@
 #include "converter_main.h"
 
 #include "args.h"
+#include "tool_files.h"
+#include "tool_help.h"
 #include "tool_main.h"
 #include "tool_options.h"
 
-int converter_main(int argc, char** argv, const char* usage, bool takes_quantise, converter_work work)
+int converter_main(int argc, char** argv, const char* name, const char* usage, const char* help, bool takes_quantise,
+                   converter_work work)
 {
-    arg_set* args = args_parse(tool_start(argc), argv);
+    arg_set* args = tool_parse(tool_start(argc), argv);
     vexa_image* img = vexa_new();
     if (args == nullptr || img == nullptr)
         return tool_out_of_memory();
+    int status = TOOL_DONE;
+    if (tool_help_or_version(args, name, help, &status)) {
+        args_free(args);
+        vexa_free(img);
+        return status;
+    }
     const char* prog = args_progname(args);
     static const char* const with_quantise[] = {"r", "scale", "quantise", nullptr};
     static const char* const with_indexed[] = {"r", "scale", "indexed", nullptr};
@@ -21,7 +30,7 @@ int converter_main(int argc, char** argv, const char* usage, bool takes_quantise
         (!takes_quantise && !tool_flag_option(args, "indexed", &opt.indexed, prog)) || args_count(args) < 2)
         tool_usage(usage, prog);
 
-    const int status = work(img, opt, args_param(args, 1), args_param(args, 2));
+    status = work(img, opt, args_param(args, 1), args_param(args, 2));
     args_free(args);
     vexa_free(img);
     return status;

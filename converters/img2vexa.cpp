@@ -13,6 +13,7 @@
 #include "jpeg_reader.h"
 #include "picture.h"
 #include "png_bridge.h"
+#include "tool_help.h"
 #include "tool_main.h"
 #include "tool_options.h"
 #include "vexa.h"
@@ -330,16 +331,11 @@ int main(int argc, char** argv)
         return tool_out_of_memory();
     const char* prog = args_progname(args);
 
-    // --help and --version anywhere on the line (stored as "-help" and
-    // "-version").
-    for (int16_t n = 1; n <= args_option_count(args); ++n) {
-        const char* option = args_option(args, n);
-        if (std::strcmp(option, "-help") == 0 || std::strcmp(option, "-version") == 0) {
-            plat_puts(PLAT_STDOUT, option[1] == 'h' ? HELP : "img2vexa (vexa tools) " VEXA_VERSION "\n");
-            args_free(args);
-            vexa_free(img);
-            return tool_flush_stdout();
-        }
+    int status = TOOL_DONE;
+    if (tool_help_or_version(args, "img2vexa", HELP, &status)) {
+        args_free(args);
+        vexa_free(img);
+        return status;
     }
 
     picture_options opt;
@@ -350,7 +346,7 @@ int main(int argc, char** argv)
 
     const char* in = files[0];
     const char* in_name = std::strcmp(in, "-") == 0 ? "standard input" : in;
-    const int status = convert(opt, in, in_name, img) && write_out(img, files[1]) ? TOOL_DONE : TOOL_FAILED;
+    status = convert(opt, in, in_name, img) && write_out(img, files[1]) ? TOOL_DONE : TOOL_FAILED;
     args_free(args);
     vexa_free(img);
     return status;

@@ -5,6 +5,7 @@
 #include "dos_out.h"
 #include "host_file.h"
 #include "png_bridge.h"
+#include "tool_files.h"
 #include "tool_main.h"
 #include "vexa.h"
 
@@ -12,14 +13,35 @@ namespace {
 
 constexpr const char* USAGE = "usage: %s [-r] [-quantise] [-scale:N] png_file vexa_file\n";
 
+constexpr const char* HELP =
+    "png2vexa reads a PNG picture of four greys into a vexa image: 255 is level\n"
+    "0 (white), 170 level 1, 85 level 2 and 0 level 3 (black).  The picture,\n"
+    "divided by the scale, must be 48 x 48, 32 x 32 or 64 x 24 pixels.\n"
+    "\n"
+    "usage: png2vexa [options] png_file vexa_file\n"
+    "  png_file     the PNG to read, of any kind (colours are taken as grey,\n"
+    "               alpha laid over white); - is standard input\n"
+    "  vexa_file    the vexa image to write, replaced whole once the picture\n"
+    "               is read; - is standard output\n"
+    "\n"
+    "  -r           every level reversed\n"
+    "  -quantise    each block the level nearest its mean grey, so that any\n"
+    "               grey is taken (otherwise each must be a level's)\n"
+    "  -scale:N     every N x N block one pixel, N from 1 to 8 (default 1)\n"
+    "  --help       this text\n"
+    "  --version    the version\n"
+    "\n"
+    "Any other picture, a photograph or a drawing of any size, is for img2vexa.\n";
+
 // A PNG of a vexa image is small: even at the largest scale with 16-bit
 // RGBA and no compression it stays far below this.
 constexpr std::size_t MAX_PNG_BYTES = 64u << 20;
 
 // The whole file, read as it comes (a pipe has no length to ask for).
-bool read_all(const char* name, std::vector<uint8_t>* bytes)
+bool read_all(const char* file, std::vector<uint8_t>* bytes)
 {
-    const int fd = host_open_read(name);
+    const char* name = tool_file_label(file, true);
+    const int fd = tool_open_read(file);
     if (fd < 0) {
         plat_report(PLAT_CANNOT_OPEN, name);
         return false;
@@ -44,21 +66,22 @@ bool read_all(const char* name, std::vector<uint8_t>* bytes)
         if (got < CHUNK)
             break;
     }
-    host_close(fd);
+    tool_close(fd);
     return ok;
 }
 
 
 // Everything is read and checked before the output is touched: a refused
-// picture leaves the vexa file as it was.  vexa_save writes it.
+// picture leaves the vexa file as it was.  tool_save_vexa writes it.
 int convert(vexa_image* img, const png_bridge_options& opt, const char* in, const char* out)
 {
     std::vector<uint8_t> png;
-    if (read_all(in, &png) && png_bridge_decode(png.data(), png.size(), in, opt, img) && vexa_save(img, out))
+    if (read_all(in, &png) && png_bridge_decode(png.data(), png.size(), tool_file_label(in, true), opt, img) &&
+        tool_save_vexa(img, out))
         return TOOL_DONE;
     return TOOL_FAILED;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return converter_main(argc, argv, USAGE, true, convert); }
+int main(int argc, char** argv) { return converter_main(argc, argv, "png2vexa", USAGE, HELP, true, convert); }

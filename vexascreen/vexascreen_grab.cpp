@@ -10,6 +10,7 @@
 #include "coord.h"
 #include "dos_out.h"
 #include "screen_file.h"
+#include "tool_files.h"
 #include "tool_main.h"
 #include "tool_options.h"
 #include "vexa_levels.h"
@@ -72,7 +73,7 @@ int vs_grab(arg_set* args)
         }
     }
     gr_set_window(nullptr);
-    const int16_t saved = vexa_save(img, args_param(args, 5));
+    const int16_t saved = tool_save_vexa(img, args_param(args, 5));  // "-": standard output
     vexa_free(img);
     return saved ? TOOL_DONE : TOOL_FAILED;
 }

@@ -8,7 +8,7 @@
 
 #include "dos_out.h"
 #include "png_bridge.h"
-#include "write_file.h"
+#include "tool_files.h"
 #include "tool_main.h"
 #include "tool_options.h"
 #include "vexascreen.h"
@@ -47,18 +47,18 @@ std::vector<uint8_t> grey_picture(const vs_visible& v, int scale, bool tall, int
 }
 
 // Encodes the PNG in memory, then writes it through the replace service, so
-// that a failed write never leaves half a picture.  On failure the message
-// is on standard error.
+// that a failed write never leaves half a picture ("-" is standard
+// output).  On failure the message is on standard error.
 bool write_png(const char* path, const std::vector<uint8_t>& pixels, int width, int height)
 {
     std::vector<uint8_t> encoded;
     std::string why;
     if (!png_bridge_encode_grey(pixels.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                 static_cast<std::size_t>(width), 8, &encoded, &why)) {
-        plat_report(PLAT_CANNOT_WRITE, path, why.c_str());
+        plat_report(PLAT_CANNOT_WRITE, tool_file_label(path, false), why.c_str());
         return false;
     }
-    return plat_write_file(path, encoded.data(), static_cast<int32_t>(encoded.size())) != 0;
+    return tool_write_file(path, encoded.data(), static_cast<int32_t>(encoded.size())) != 0;
 }
 
 }  // namespace

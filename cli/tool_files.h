@@ -1,0 +1,49 @@
+// The files that a front-end's command line names, where "-" stands for
+// standard input (a file read) or standard output (a file written).  "-" is
+// handle 0 or 1 itself on every host: Windows has no /dev/stdin, and a pipe
+// has no name to open.
+//
+//     arg_set* args = tool_parse(tool_start(argc), argv);   // "-" a parameter
+//     int fd = tool_open_read(args_param(args, 1));
+//     ... host_read(fd, ...) ...
+//     tool_close(fd);
+//     if (!tool_write_file(args_param(args, 2), bytes, n)) ... the message is out
+//
+// Messages name "-" as "standard input" or "standard output"
+// (tool_file_label).  The machine programs read and write names only.
+#pragma once
+
+#include <cstdint>
+
+#include "args.h"
+#include "vexa.h"
+
+// args_parse, except that a lone "-" is a parameter: args_parse takes it
+// for an option of no name (as it takes "/" alone, which stays an option).
+// Null when memory runs out.
+arg_set* tool_parse(int16_t argc, const char* const* argv);
+
+// Whether name is "-".
+bool tool_is_standard(const char* name);
+// The name to use in a message: "standard input" or "standard output" (as
+// reading says) for "-", else name itself.
+const char* tool_file_label(const char* name, bool reading);
+
+// host_open_read, or the standard input's handle for "-".  -1 when the file
+// cannot be opened; nothing is printed.
+int tool_open_read(const char* name);
+// Closes what tool_open_read opened (the standard input stays open).
+void tool_close(int handle);
+
+// plat_write_file (write_file.h), or for "-" the bytes written to standard
+// output as they are: 1 when all are written; 0 after "write error
+// standard output" (n < 0 counts as a failed write).
+int16_t tool_write_file(const char* name, const void* bytes, int32_t n);
+
+// vexa_load, or for "-" the standard input read as vexa_load reads a pipe:
+// up to VEXA_MAX_BYTES bytes, their count into img->size (-1 when the read
+// failed), the dimensions from the size table.  1 when the count is an
+// image's; 0 otherwise, with nothing printed for "-".
+int16_t tool_load_vexa(vexa_image* img, const char* name);
+// vexa_save, or for "-" the pixel bytes on standard output (tool_write_file).
+int16_t tool_save_vexa(vexa_image* img, const char* name);
