@@ -44,6 +44,15 @@ inline void write_scratch(const uint8_t* data, size_t n)
     }
 }
 
+// Empties the scratch file and puts its offset back at the start, as a
+// fresh output: the path names the program's own descriptor, which a save
+// writes where its offset stands and never truncates.
+inline void clear_scratch()
+{
+    if (ftruncate(scratch_fd(), 0) != 0 || lseek(scratch_fd(), 0, SEEK_SET) != 0)
+        std::abort();
+}
+
 inline std::string read_scratch()
 {
     std::string bytes;

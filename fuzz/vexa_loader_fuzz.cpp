@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
         FUZZ_CHECK(img->height == 7 && img->width == 8);
     FUZZ_CHECK(quiet.err.empty());
 
+    clear_scratch();
     FUZZ_CHECK(vexa_save(img, scratch_path().c_str()) == 1);
     std::string saved = read_scratch();
     FUZZ_CHECK(saved.size() == want && std::memcmp(saved.data(), data, want) == 0);
