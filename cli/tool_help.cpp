@@ -12,7 +12,7 @@ bool tool_help_or_version(arg_set* args, const char* name, const char* help, int
         if (std::strcmp(option, "-help") == 0) {
             plat_puts(PLAT_STDOUT, help);
         } else if (std::strcmp(option, "-version") == 0) {
-            plat_printf(PLAT_STDOUT, "%s (vexa tools) %s\n", name, VEXA_VERSION);
+            plat_printf(PLAT_STDOUT, "%s %s\n", name, VEXA_VERSION);
         } else {
             continue;
         }

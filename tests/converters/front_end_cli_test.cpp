@@ -64,7 +64,7 @@ TEST_P(help_of, IsDosTextOnStandardOutputWithEveryOption)
 TEST_P(help_of, VersionIsTheNameAndVersion)
 {
     const front_end& f = GetParam();
-    const std::string want = std::string(f.name) + " (vexa tools) " VEXA_TEST_VERSION "\r\n";
+    const std::string want = std::string(f.name) + " " VEXA_TEST_VERSION "\r\n";
     for (const std::vector<std::string>& line : {std::vector<std::string>{"--version"},
                                                  std::vector<std::string>{"-zz", "x", "--version", "--help"}}) {
         const run_result r = run(f.name, line);

@@ -483,7 +483,7 @@ TEST(img2vexa_help, HelpAndVersion)
 
     const run_result version = img2vexa({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "img2vexa (vexa tools) " VEXA_TEST_VERSION "\r\n");
+    EXPECT_EQ(version.out, "img2vexa " VEXA_TEST_VERSION "\r\n");
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST(vexascreen_version, PrintsTheVersionOnStandardOutput)
                       std::vector<std::string>{"vexascreen", "show", "--version"}}) {
         run_result r = run_program(vexascreen_path(), args, {{"DISPLAY", ""}});
         EXPECT_EQ(r.status, 0) << args.back();
-        EXPECT_EQ(r.out, "vexascreen (vexa tools) " VEXA_VERSION "\r\n");
+        EXPECT_EQ(r.out, "vexascreen " VEXA_VERSION "\r\n");
         EXPECT_EQ(r.err, "");
     }
 }

@@ -47,7 +47,7 @@ TEST(vexascreen_help, IsDosTextOnStandardOutputWithEveryModeAndOption)
 
     const run_result version = run_program(vexascreen_path(), {"vexascreen", "--version", "--help"}, no_screen);
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "vexascreen (vexa tools) " VEXA_VERSION "\r\n");
+    EXPECT_EQ(version.out, "vexascreen " VEXA_VERSION "\r\n");
     EXPECT_EQ(version.err, "");
 }
 
