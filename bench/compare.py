@@ -20,7 +20,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TOOLS = os.path.join(ROOT, "build", "bench", "bin")
 STATIC = os.path.join(ROOT, "build", "bench-static", "bin")
 MICRO = os.path.join(ROOT, "build", "bench", "bench", "vexa_micro_bench")
-WINDOW_TEST = os.path.join(ROOT, "build", "bench", "tests", "display", "vexascreen_window_test")
+WINDOW_TEST = os.path.join(ROOT, "build", "bench", "tests", "vexascreen", "vexascreen_window_test")
 KEY_TEST = os.path.join(ROOT, "build", "bench", "tests", "font", "key_pty_test")
 RUNS = int(os.environ.get("BENCH_RUNS", "1000"))
 # A folder with the programs of an earlier build (say, of the main branch) to

@@ -1,17 +1,26 @@
-// The inputs of the comparison of the Windows converters with the Linux
-// ones (compare_converters.sh), and the list of runs to compare.
+// The inputs of the comparison of the Windows programs with the Linux ones
+// (compare_programs.sh), and the list of runs to compare.
 //
-// vexa_compare_inputs DIR writes into DIR PNG pictures of every colour type,
-// bit depth, interlacing and transparency, each with the greys of levels
-// (which png2vexa takes as they are) and with any samples at all (which need
-// -quantise, and are refused without it), at the three sizes and at scales;
-// samples near the boundaries between levels (-quantise); damaged PNGs; vexa files of every length; a screen file; and DIR/cases,
-// one run a line:
-//     GROUP EXPECT PROGRAM ARGS...
-// EXPECT "ok" is a run that must succeed and write out.vxa or out.png (so
-// that two sides failing alike cannot pass for a match), "any" one whose
-// outcome, whatever it is, must be the same on both sides.  The inputs are
-// named in ARGS as ../in/NAME: the runs start in a folder beside DIR.
+// vexa_compare_inputs DIR [SEED] writes into DIR PNG pictures of every
+// colour type, bit depth, interlacing and transparency, each with the greys
+// of levels (which png2vexa takes as they are) and with any samples at all
+// (which need -quantise, and are refused without it), at the three sizes
+// and at scales; samples near the boundaries between levels (-quantise);
+// damaged PNGs; vexa files of every length; text pictures with every kind
+// of line end and a Ctrl-Z; screen files; and DIR/cases, one run a line:
+//     GROUP EXPECT SETUP PROGRAM ARGS...
+// EXPECT "ok" is a run that must succeed and give something (a file out.*,
+// standard output, or a screen that it changed), so that two sides failing
+// alike cannot pass for a match; "any" one whose outcome, whatever it is,
+// must be the same on both sides.  SETUP is "-" or a comma-separated list of
+// what the run's folder gets first: "screen:NAME" (DIR/NAME copied to
+// ./screen, which VEXA_SCREEN names), "screen:none" (VEXA_SCREEN names
+// ./screen, which is not there), "screen:folder" (./screen is a folder),
+// "copy:NAME:AS" (DIR/NAME copied to ./AS).  Without a screen setup
+// VEXA_SCREEN is ../in/screen.  The inputs are named in ARGS as ../in/NAME:
+// the runs start in a folder beside DIR.  Every random input comes from
+// SEED (default 0) and a fixed number of its own: the same SEED gives the
+// same bytes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +41,7 @@ namespace {
 
 std::string dir;
 std::ofstream cases;
+uint32_t base_seed = 0;  // added to every seed below
 
 void write(const std::string& name, const std::string& bytes)
 {
@@ -41,9 +51,9 @@ void write(const std::string& name, const std::string& bytes)
         throw std::runtime_error("cannot write " + name);
 }
 
-void run(const std::string& group, bool must_succeed, const std::string& command)
+void run(const std::string& group, bool must_succeed, const std::string& command, const std::string& setup = "-")
 {
-    cases << group << (must_succeed ? " ok " : " any ") << command << "\n";
+    cases << group << (must_succeed ? " ok " : " any ") << setup << " " << command << "\n";
 }
 
 const uint32_t GREY[4] = {255, 170, 85, 0};
@@ -182,7 +192,7 @@ png_recipe any_picture(const kind& k, int width, int height, uint32_t seed)
     s.bit_depth = k.bit_depth;
     s.interlaced = k.interlaced;
     const uint32_t max = (1u << k.bit_depth) - 1;
-    std::mt19937 gen(seed);
+    std::mt19937 gen(base_seed + seed);
     int channels = 1;
     if (k.color_type == PNG_COLOR_TYPE_GRAY_ALPHA)
         channels = 2;
@@ -309,7 +319,7 @@ png_recipe edge_picture(const kind& k, int width, int height, int block, uint32_
     s.color_type = k.color_type;
     s.bit_depth = k.bit_depth;
     s.interlaced = k.interlaced;
-    edge_maker m{std::mt19937(seed), (1u << k.bit_depth) - 1};
+    edge_maker m{std::mt19937(base_seed + seed), (1u << k.bit_depth) - 1};
     auto rounded = [](double v) { return static_cast<uint32_t>(v + 0.5); };
     std::vector<std::vector<uint32_t>> pixels;
     if (k.color_type == PNG_COLOR_TYPE_PALETTE) {
@@ -362,7 +372,7 @@ png_recipe edge_picture(const kind& k, int width, int height, int block, uint32_
 
 std::string random_bytes(std::size_t n, uint32_t seed)
 {
-    std::mt19937 gen(seed);
+    std::mt19937 gen(base_seed + seed);
     std::string s(n, '\0');
     for (char& c : s)
         c = static_cast<char>(gen() & 0xFF);
@@ -546,21 +556,138 @@ void screen_inputs()
     run("vexascreen_png", false, "vexascreen png");
 }
 
+// The text picture that vexadump gives of an image of this width: four
+// pixels a byte, levels as " ./%", CR LF after each row.
+std::string text_picture(const std::string& bytes, int width)
+{
+    static const char CHARS[] = " ./%";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto v = static_cast<unsigned char>(bytes[i]);
+        for (int k = 0; k < 4; ++k)
+            text += CHARS[(v >> (2 * k)) & 3];
+        if ((i + 1) % static_cast<std::size_t>(width / 4) == 0)
+            text += "\r\n";
+    }
+    return text;
+}
+
+// vexadump and txt2vexa: every size, -r before and after the name, text
+// pictures with CR CR LF, LF only and a Ctrl-Z, names that are not ASCII,
+// usage lines by the Windows name.
+void text_tool_inputs()
+{
+    const int SIZES[][2] = {{576, 48}, {256, 32}, {384, 64}};  // bytes, width
+    uint32_t seed = 200;
+    for (const auto& [length, width] : SIZES) {
+        for (int k = 1; k <= 3; ++k) {
+            const std::string name = "t" + std::to_string(length) + "-" + std::to_string(k) + ".vxa";
+            const std::string bytes = random_bytes(static_cast<std::size_t>(length), seed++);
+            write(name, bytes);
+            run("vexadump", true, "vexadump ../in/" + name);
+            run("vexadump", true, "vexadump -r ../in/" + name);
+            run("vexadump", true, "vexadump ../in/" + name + " /r");
+            if (length == 256 && k == 1)
+                write("pic256.txt", text_picture(bytes, width));
+            if (length == 576 && k == 1) {
+                std::string crcrlf = text_picture(bytes, width);
+                for (std::size_t at = crcrlf.find("\r\n"); at != std::string::npos; at = crcrlf.find("\r\n", at + 3))
+                    crcrlf.insert(at, "\r");
+                write("crcrlf.txt", crcrlf);
+            }
+            if (length == 384 && k == 2) {
+                std::string lf = text_picture(bytes, width);
+                lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+                write("lf.txt", lf);
+            }
+        }
+    }
+    const std::string pic = text_picture(random_bytes(256, 200 + 3), 32);  // t256-1.vxa's
+    write("ctrlz.txt", pic.substr(0, 300) + "\x1A" + pic.substr(300));
+    write("ctrlz-line.txt", pic.substr(0, 10 * 34) + "\x1Agarbage\r\n");
+    write("t300.vxa", random_bytes(300, seed++));
+
+    run("vexadump", false, "vexadump ../in/t300.vxa");
+    run("vexadump", false, "vexadump ../in/missing.vxa");
+    run("vexadump", false, "vexadump screen", "screen:folder");
+    run("vexadump", true, "vexadump -r 顔.vxa", "copy:t576-2.vxa:顔.vxa");
+    run("vexadump", false, "vexadump");
+    run("vexadump", false, "txt2vexa one.txt");
+    run("vexadump", false, "vexashow face.vxa");
+    run("vexadump", false, "vexascreen");
+
+    for (const char* t : {"pic256", "crcrlf", "lf"})
+        run("txt2vexa", true, std::string("txt2vexa ../in/") + t + ".txt out.vxa");
+    // A Ctrl-Z ends the text before the picture is whole.
+    for (const char* t : {"ctrlz", "ctrlz-line"})
+        run("txt2vexa", false, std::string("txt2vexa ../in/") + t + ".txt out.vxa");
+    run("txt2vexa", true, "txt2vexa ../in/pic256.txt 家.vxa");
+    run("txt2vexa", true, "txt2vexa ../in/pic256.txt old.vxa", "copy:t256-2.vxa:old.vxa");
+    run("txt2vexa", false, "txt2vexa ../in/missing.txt out.vxa");
+    run("txt2vexa", false, "txt2vexa ../in/pic256.txt no/such/out.vxa");
+}
+
+// vexashow at wrapped and far coordinates, with -r, on a fresh screen, one
+// that is not there yet and ones it cannot use; vexascreen's terminal
+// preview, clear and text on a drawn screen.
+void screen_program_inputs()
+{
+    write("zeros", std::string(65536, '\0'));
+    write("short", std::string(65535, '\0'));
+    const char* POSITIONS[] = {"0 0", "100 50", "630 230", "65535 65535", "65536 65791", "32767 32767",
+                               "600 200", "+16 16px"};
+    for (const char* xy : POSITIONS) {
+        for (const char* f : {"t576-1.vxa", "t256-2.vxa", "t384-3.vxa"}) {
+            run("vexashow", true, std::string("vexashow ../in/") + f + " " + xy, "screen:zeros");
+            run("vexashow", true, std::string("vexashow -r ../in/") + f + " " + xy, "screen:zeros");
+        }
+    }
+    run("vexashow", true, "vexashow ../in/t576-2.vxa 10 10", "screen:none");
+    run("vexashow", false, "vexashow ../in/t576-2.vxa 10 10", "screen:short");
+    run("vexashow", false, "vexashow ../in/t576-2.vxa 10 10", "screen:folder");
+
+    for (const char* opts : {"", " -width:8", " -width:640", " -tall", " -width:33 -tall"})
+        run("vexascreen", true, std::string("vexascreen term") + opts, "screen:screen");
+    for (const char* setup : {"screen:none", "screen:short", "screen:folder"})
+        run("vexascreen", false, "vexascreen term", setup);
+    for (int level = 0; level <= 3; ++level)
+        run("vexascreen", true, "vexascreen clear " + std::to_string(level), "screen:screen");
+    run("vexascreen", false, "vexascreen clear 4", "screen:screen");
+    run("vexascreen", true, "vexascreen text 5 7 Hello, ワールド", "screen:screen");
+    run("vexascreen", true, "vexascreen text 600 230 AB -sjis", "screen:screen");
+    run("vexascreen", false, "vexascreen text 0 0", "screen:screen");
+    run("vexascreen", false, "vexascreen text 0 0 😀", "screen:screen");
+
+    // 36 pictures of 32 x 32 at odd columns, whose edge columns share screen
+    // bytes: compare_programs.sh draws them one after another on Linux and
+    // all at once on Windows.
+    for (int i = 0; i < 36; ++i) {
+        const std::string name = "many" + std::to_string(i) + ".vxa";
+        write(name, random_bytes(256, 300 + static_cast<uint32_t>(i)));
+        run("vexashow_at_once", true,
+            "vexashow ../in/" + name + " " + std::to_string(3 + 32 * (i % 18)) + " " + std::to_string(5 + 40 * (i / 18)));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: vexa_compare_inputs DIR\n", stderr);
+    if (argc != 2 && argc != 3) {
+        std::fputs("usage: vexa_compare_inputs DIR [SEED]\n", stderr);
         return 1;
     }
     dir = argv[1];
     cases.open(dir + "/cases", std::ios::binary);
     try {
+        if (argc == 3)
+            base_seed = static_cast<uint32_t>(std::stoul(argv[2]));
         png_inputs();
         png_refusals();
         vexa_inputs();
         screen_inputs();
+        text_tool_inputs();
+        screen_program_inputs();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vexa_compare_inputs: %s\n", e.what());
         return 2;
