@@ -14,4 +14,11 @@ else
 fi
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
-ctest --preset "$preset" -j "$(nproc)"
+if [ "$preset" = mingw ]; then
+    # Under Wine, now and then a program does not start at all (status 1,
+    # not a word) when many start at once: a test that fails is run once
+    # more, and the output says so ("Test Passed" after a failed try).
+    ctest --preset "$preset" -j "$(nproc)" --repeat until-pass:2
+else
+    ctest --preset "$preset" -j "$(nproc)"
+fi

@@ -138,12 +138,21 @@ while read -r case_group expect setup prog args; do
         echo $? >../lin.out/status
     )
     after=$(listing "$work/lin")
-    prepare win "$setup"
-    (
-        cd "$work/win" || exit 2
-        "$wine_run" "$(winpath "$win")\\$prog.exe" "$@" </dev/null >../win.out/out 2>../win.out/err
-        echo $? >../win.out/status
-    )
+    # A program that Wine could not start ends with status 1 and says
+    # nothing (seen now and then with many Wine processes at once); none of
+    # the programs ends so of its own (a usage error prints the usage), so
+    # such a run is made again, twice at most.
+    for attempt in 1 2 3; do
+        prepare win "$setup"
+        (
+            cd "$work/win" || exit 2
+            "$wine_run" "$(winpath "$win")\\$prog.exe" "$@" </dev/null >../win.out/out 2>../win.out/err
+            echo $? >../win.out/status
+        )
+        [ "$(cat "$work/win.out/status")" = 1 ] && [ ! -s "$work/win.out/out" ] && [ ! -s "$work/win.out/err" ] &&
+            [ "$attempt" -lt 3 ] || break
+        echo "note: $prog.exe ended with status 1 and no word (Wine could not start it): run again"
+    done
     what="$prog $args (set-up $setup)"
     different=""
     for part in status out err; do
