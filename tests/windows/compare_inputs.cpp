@@ -5,7 +5,9 @@
 // bit depth, interlacing and transparency, each with the greys of levels
 // (which png2vexa takes as they are) and with any samples at all (which need
 // -quantise, and are refused without it), at the three sizes and at scales;
-// samples near the boundaries between levels (-quantise); damaged PNGs; vexa files of every length; a screen file; and DIR/cases,
+// samples near the boundaries between levels (-quantise); damaged PNGs; vexa
+// files of every length; a screen file; img2vexa's photos, JPEGs and
+// drawings (compare_img_inputs.cpp); and DIR/cases,
 // one run a line:
 //     GROUP EXPECT PROGRAM ARGS...
 // EXPECT "ok" is a run that must succeed and write out.vxa or out.png (so
@@ -26,6 +28,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "compare_img_inputs.h"
 #include "png_maker.h"
 
 namespace {
@@ -512,6 +515,10 @@ void vexa_inputs()
         }
         run("vexa2png", true, VEXA2PNG + "../in/" + name + " out.png");
         run("vexa2png", true, VEXA2PNG + "-r ../in/" + name + " out.png");
+        // The palette PNG of the levels themselves.
+        run("vexa2png", true, VEXA2PNG + "-indexed ../in/" + name + " out.png");
+        run("vexa2png", true, VEXA2PNG + "-indexed -r -scale:3 ../in/" + name + " out.png");
+        run("vexa2png", true, VEXA2PNG + "-scale:8 -indexed ../in/" + name + " out.png");
     }
     write("v300.vxa", random_bytes(300, seed++));
     run("vexa2png", false, VEXA2PNG + "../in/v300.vxa out.png");
@@ -521,6 +528,8 @@ void vexa_inputs()
     run("vexa2png", false, VEXA2PNG + "-quantise ../in/v576.vxa out.png");
     run("vexa2png", false, VEXA2PNG + "-scale:9 ../in/v576.vxa out.png");
     run("vexa2png", false, VEXA2PNG + "-r:1 ../in/v576.vxa out.png");
+    run("vexa2png", false, VEXA2PNG + "-indexed:1 ../in/v576.vxa out.png");
+    run("vexa2png", false, VEXA2PNG + "-indexed ../in/v300.vxa out.png");
 }
 
 // A screen of every level in every position, with runs of one level (which
@@ -561,6 +570,7 @@ int main(int argc, char** argv)
         png_refusals();
         vexa_inputs();
         screen_inputs();
+        img2vexa_inputs(dir, cases);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vexa_compare_inputs: %s\n", e.what());
         return 2;
