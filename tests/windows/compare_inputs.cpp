@@ -7,7 +7,8 @@
 // (which need -quantise, and are refused without it), at the three sizes
 // and at scales; samples near the boundaries between levels (-quantise);
 // damaged PNGs; vexa files of every length; text pictures with every kind
-// of line end and a Ctrl-Z; screen files; and DIR/cases, one run a line:
+// of line end and a Ctrl-Z; screen files; img2vexa's photos, JPEGs and
+// drawings (compare_img_inputs.cpp); and DIR/cases, one run a line:
 //     GROUP EXPECT SETUP PROGRAM ARGS...
 // EXPECT "ok" is a run that must succeed and give something (a file out.*,
 // standard output, or a screen that it changed), so that two sides failing
@@ -35,6 +36,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "compare_img_inputs.h"
 #include "png_maker.h"
 
 namespace {
@@ -522,6 +524,10 @@ void vexa_inputs()
         }
         run("vexa2png", true, VEXA2PNG + "../in/" + name + " out.png");
         run("vexa2png", true, VEXA2PNG + "-r ../in/" + name + " out.png");
+        // The palette PNG of the levels themselves.
+        run("vexa2png", true, VEXA2PNG + "-indexed ../in/" + name + " out.png");
+        run("vexa2png", true, VEXA2PNG + "-indexed -r -scale:3 ../in/" + name + " out.png");
+        run("vexa2png", true, VEXA2PNG + "-scale:8 -indexed ../in/" + name + " out.png");
     }
     write("v300.vxa", random_bytes(300, seed++));
     run("vexa2png", false, VEXA2PNG + "../in/v300.vxa out.png");
@@ -531,6 +537,8 @@ void vexa_inputs()
     run("vexa2png", false, VEXA2PNG + "-quantise ../in/v576.vxa out.png");
     run("vexa2png", false, VEXA2PNG + "-scale:9 ../in/v576.vxa out.png");
     run("vexa2png", false, VEXA2PNG + "-r:1 ../in/v576.vxa out.png");
+    run("vexa2png", false, VEXA2PNG + "-indexed:1 ../in/v576.vxa out.png");
+    run("vexa2png", false, VEXA2PNG + "-indexed ../in/v300.vxa out.png");
 }
 
 // A screen of every level in every position, with runs of one level (which
@@ -688,6 +696,7 @@ int main(int argc, char** argv)
         screen_inputs();
         text_tool_inputs();
         screen_program_inputs();
+        img2vexa_inputs(dir, cases, base_seed);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vexa_compare_inputs: %s\n", e.what());
         return 2;

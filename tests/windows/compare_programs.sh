@@ -23,7 +23,7 @@ if [ -z "$lin" ]; then
     echo "skipped: no Linux programs to compare with (configure with -DVEXA_LINUX_BIN=FOLDER)"
     exit 77
 fi
-for p in vexadump txt2vexa vexashow vexa2png png2vexa vexascreen; do
+for p in vexadump txt2vexa vexashow vexa2png png2vexa img2vexa vexascreen; do
     if [ ! -x "$lin/$p" ]; then
         echo "skipped: no $lin/$p to compare with (build the Linux programs first, e.g. the ci preset)"
         exit 77
