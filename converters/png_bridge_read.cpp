@@ -195,14 +195,14 @@ private:
 };
 
 // The stream libpng is handed in place of the file's IDAT chunks: the rows
-// as stored blocks of at most 65535 bytes in IDAT chunks of at most 16384
-// blocks (a gigabyte), produced as libpng reads them.  Their checksums are
+// as stored blocks of at most 65535 bytes in IDAT chunks of at most 256
+// blocks (16 MB), produced as libpng reads them.  Their checksums are
 // not made (libpng is told not to look: the file's own have been walked);
 // the stream's Adler-32 is the rows' own.
 class image_data_view {
 public:
     static constexpr uint64_t BLOCK = 65535;
-    static constexpr uint64_t CHUNK_BLOCKS = 16384;
+    static constexpr uint64_t CHUNK_BLOCKS = 256;
 
     // The view of need bytes of rows; the length of its first chunk.
     uint32_t begin(uint64_t need)
