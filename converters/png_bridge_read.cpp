@@ -126,6 +126,8 @@ public:
         inflate_more();
     }
     bool pending() const { return started_ && zs_.avail_in > 0 && !ended_ && failure_ == nullptr; }
+    // The stream's end reached, or its failure.
+    bool settled() const { return ended_ || failure_ != nullptr; }
 
     // Inflates what is pending: rows into the output while there is room,
     // then the rest of the stream.
@@ -218,9 +220,9 @@ public:
     bool active() const { return active_; }
     bool done() const { return done_; }
 
-    // Up to n bytes of the view into out (fewer only when the rows' data
-    // must be inflated first, with data empty, or at the view's end);
-    // returns the count.
+    // Up to n bytes of the view into out (fewer when the rows' data must be
+    // inflated first, with data empty, at the Adler-32 until the stream has
+    // ended well, or at the view's end); returns the count.
     std::size_t give(uint8_t* out, std::size_t n, image_data& data)
     {
         std::size_t given = 0;
@@ -236,6 +238,8 @@ public:
                 std::memcpy(out + given, data.output(), k);
                 data.handed_on(k);
                 block_left_ -= k, given += k;
+            } else if (blocks_left_ == 0 && !adler_given_ && (!data.settled() || data.failure() != nullptr)) {
+                break;  // the Adler-32 is given only once the stream has ended well
             } else {
                 next_part(data);
             }
@@ -739,9 +743,12 @@ struct reader {
     }
 
     // n bytes of the view for libpng, the file's image data inflated as
-    // they are needed.  A fault in the image data is told once the rows
-    // before it have been handed on: libpng's own reading of them (a bad
-    // filter, a palette entry past the palette) tells a fault there first.
+    // they are needed, and the stream's end settled before libpng is given
+    // its Adler-32.  A fault in the image data is told once the rows before
+    // it have been handed on: libpng's own reading of them (a bad filter, a
+    // palette entry past the palette) tells a fault there first.  How far
+    // the file has been walked then does not hang on the pieces the source
+    // gives.
     bool pull_view(uint8_t* out, std::size_t n)
     {
         for (std::size_t given = 0; given < n;) {
@@ -752,7 +759,8 @@ struct reader {
                 break;
             if (view.done())
                 return pull_file(out + given, n - given);
-            // More rows wanted: what is pending inflated, or more of the file walked.
+            // More rows wanted, or the stream's end: what is pending
+            // inflated, or more of the file walked.
             if (walk.done()) {
                 failed(failure::damaged, image_data::NOT_ENOUGH);
                 return false;

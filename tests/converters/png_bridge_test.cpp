@@ -412,8 +412,8 @@ std::vector<spoilt> spoilt_files()
 class spoilt_png : public ::testing::TestWithParam<spoilt> {};
 
 // Refused with the decoder's own line, whether the bytes come whole or a
-// few at a time; what follows damage is still walked, so that a cut or a
-// bad checksum further on is what is told.
+// few at a time, after the same rows; what follows damage is still walked,
+// so that a cut or a bad checksum further on is what is told.
 TEST_P(spoilt_png, IsRefusedWithTheDecodersMessage)
 {
     const spoilt& c = GetParam();
@@ -433,10 +433,13 @@ TEST_P(spoilt_png, IsRefusedWithTheDecodersMessage)
     } else {
         EXPECT_EQ(decoded, "in" + c.message);
     }
+    // The rows handed on before the refusal do not hang on the pieces.
+    const reading whole = read_png(c.png);
     for (int piece : {0, 5}) {
         const reading r = read_png(c.png, piece);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.err, decoded) << "pieces of " << piece;
+        EXPECT_EQ(r.rgba, whole.rgba) << "pieces of " << piece;
     }
 }
 
