@@ -3,18 +3,23 @@
 // One reader serves both: libpng's sequential reader with no transformation
 // at all, so that rows come out as the file stores them (whatever a gAMA,
 // sRGB, iCCP or cHRM chunk says), their samples expanded to 16-bit RGBA
-// here.  libpng pulls its bytes through pull_bytes, and every byte it gets
-// has been walked first (chunk_walk): each chunk whole, named and with its
-// checksum, so that a file cut short and a bad checksum are told apart from
-// other damage.  The image data is inflated once more on its way through
-// (image_data_check), which stops the file as soon as its stream holds more
-// than the picture's rows take: libpng, left to itself, would inflate all of
-// a stream that goes on past its rows, but it never gets those bytes, and
-// the check itself goes at most a scratch block (16 kB) past the rows.  The
-// second inflate is the price of that (a third of the reading time of a
-// large picture).  After damage the rest of the file is still walked, so
-// that a cut or a bad checksum further on is what is reported, as when the
-// whole file is walked before it is decoded.
+// here.  libpng pulls its bytes through pull_bytes, and every byte of the
+// file has been walked first (chunk_walk): each chunk whole, named and with
+// its checksum, so that a file cut short and a bad checksum are told apart
+// from other damage.
+//
+// The image data is inflated here, once (image_data), and libpng is handed
+// its rows as stored blocks in IDAT chunks of the reader's own
+// (image_data_view), which it copies.  libpng, inflating a stream that goes
+// on past its rows, would inflate all of it (an inflate bomb: 60 GB from a
+// 60 MB file) and pass over a stream whose end is damaged or missing where
+// its chunks happen to split it; here one byte of output past the rows is
+// damage, the stream must end well within its run of IDAT chunks, and its
+// Adler-32 is checked before libpng is given the view's.  A fault in the
+// stream is told once the rows before it are handed on.  After damage the
+// rest of the file is still walked, so that a cut or a bad checksum further
+// on is what is reported, as when the whole file is walked before it is
+// decoded.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -908,6 +913,9 @@ bool read_png(reader& r, const header_fn& on_header, const row_fn& on_row)
     // Every checksum has been walked before libpng sees its chunk, and the
     // view's IDAT chunks have none.
     png_set_crc_action(r.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    // The view's Adler-32 is the rows' own, checked here: libpng's zlib
+    // need not sum them again.
+    png_set_option(r.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     if (!read_info(&r))
         return false;
 
