@@ -8,7 +8,9 @@
 # photo-like field and line art; and the light of flat greys; and, for what
 # bounds the PNG's time, zlib inflating the PNG's image data alone.  Prints
 # Markdown tables; exits 1 when a target is missed.  Installs ImageMagick and
-# GNU time with apt-get (through sudo when not root).
+# GNU time with apt-get (through sudo when not root).  IMG2VEXA_BEFORE names
+# another img2vexa (an earlier build, say) to time on the PNG as well, the
+# three taking turns.
 set -eu
 cd "$(dirname "$0")/.."
 runs=${BENCH_RUNS:-9}
@@ -43,7 +45,7 @@ missed=0
 # set of one run each (wait4's own would count the Python that started it).
 cat > race.py <<'PY'
 import os, statistics, sys, time
-runs, mine, theirs = int(sys.argv[1]), sys.argv[2].split("\x1f"), sys.argv[3].split("\x1f")
+runs, argvs = int(sys.argv[1]), [a.split("\x1f") for a in sys.argv[2:]]
 def once(argv):
     t = time.perf_counter()
     pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=[(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)])
@@ -51,26 +53,31 @@ def once(argv):
     if status != 0:
         sys.exit("%s failed" % argv[0])
     return time.perf_counter() - t, usage.ru_maxrss
-a, b = [], []
+times = [[] for _ in argvs]
 for _ in range(runs):
-    a.append(once(mine))
-    b.append(once(theirs))
-print("%.4f %.4f" % (statistics.median(w for w, _ in a), statistics.median(w for w, _ in b)))
+    for t, argv in zip(times, argvs):
+        t.append(once(argv))
+print(" ".join("%.4f" % statistics.median(w for w, _ in t) for t in times))
 PY
 peak_v() { /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
 
 echo "| picture | img2vexa wall | ImageMagick wall | ratio | img2vexa peak | ImageMagick peak | ratio |"
 echo "|---|---|---|---|---|---|---|"
 us=$(printf '\037')
+before=""
 for pic in photo.png photo.jpg photo-progressive.jpg; do
+    [ "$pic" = photo.png ] && [ -n "${IMG2VEXA_BEFORE:-}" ] && before="$IMG2VEXA_BEFORE${us}$pic${us}before.vxa" || before=""
     set -- $(python3 race.py "$runs" "$bin${us}$pic${us}out.vxa" \
-        "$im${us}$pic${us}-resize${us}48x48${us}-colorspace${us}Gray${us}-dither${us}FloydSteinberg${us}-remap${us}four-greys.png${us}out.png")
+        "$im${us}$pic${us}-resize${us}48x48${us}-colorspace${us}Gray${us}-dither${us}FloydSteinberg${us}-remap${us}four-greys.png${us}out.png" \
+        ${before:+"$before"})
     mw=$1 tw=$2
+    [ -n "$before" ] && before_row=$(awk -v a="$3" -v b="$tw" 'BEGIN { printf "| photo.png, IMG2VEXA_BEFORE | %s s | %s s | %.3f |", a, b, a / b }')
     mm=$(peak_v "$bin" "$pic" out.vxa)
     tm=$(peak_v "$im" "$pic" -resize 48x48 -colorspace Gray -dither FloydSteinberg -remap four-greys.png out.png)
     wr=$(awk -v a="$mw" -v b="$tw" 'BEGIN { printf "%.3f", a / b }')
     mr=$(awk -v a="$mm" -v b="$tm" 'BEGIN { printf "%.3f", a / b }')
     echo "| $pic 4000 x 3000 | $mw s | $tw s | $wr | $mm KB | $tm KB | $mr |"
+    [ -n "$before" ] && echo "$before_row"
     # The targets: PNG wall 0.5 and memory 0.1 of ImageMagick's; JPEG wall
     # 0.1 (the progressive one is shown for its memory, with no target).
     case $pic in

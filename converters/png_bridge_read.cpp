@@ -3,18 +3,23 @@
 // One reader serves both: libpng's sequential reader with no transformation
 // at all, so that rows come out as the file stores them (whatever a gAMA,
 // sRGB, iCCP or cHRM chunk says), their samples expanded to 16-bit RGBA
-// here.  libpng pulls its bytes through pull_bytes, and every byte it gets
-// has been walked first (chunk_walk): each chunk whole, named and with its
-// checksum, so that a file cut short and a bad checksum are told apart from
-// other damage.  The image data is inflated once more on its way through
-// (image_data_check), which stops the file as soon as its stream holds more
-// than the picture's rows take: libpng, left to itself, would inflate all of
-// a stream that goes on past its rows, but it never gets those bytes, and
-// the check itself goes at most a scratch block (16 kB) past the rows.  The
-// second inflate is the price of that (a third of the reading time of a
-// large picture).  After damage the rest of the file is still walked, so
-// that a cut or a bad checksum further on is what is reported, as when the
-// whole file is walked before it is decoded.
+// here.  libpng pulls its bytes through pull_bytes, and every byte of the
+// file has been walked first (chunk_walk): each chunk whole, named and with
+// its checksum, so that a file cut short and a bad checksum are told apart
+// from other damage.
+//
+// The image data is inflated here, once (image_data), and libpng is handed
+// its rows as stored blocks in IDAT chunks of the reader's own
+// (image_data_view), which it copies.  libpng, inflating a stream that goes
+// on past its rows, would inflate all of it (an inflate bomb: 60 GB from a
+// 60 MB file) and pass over a stream whose end is damaged or missing where
+// its chunks happen to split it; here one byte of output past the rows is
+// damage, the stream must end well within its run of IDAT chunks, and its
+// Adler-32 is checked before libpng is given the view's.  A fault in the
+// stream is told once the rows before it are handed on.  After damage the
+// rest of the file is still walked, so that a cut or a bad checksum further
+// on is what is reported, as when the whole file is walked before it is
+// decoded.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -75,22 +80,26 @@ void zlib_give(voidpf, voidpf p) { ::operator delete(p); }
 
 // --- the image data -------------------------------------------------------
 
-// The image data's zlib stream inflated as it passes, into a scratch block,
-// and counted: more than need bytes (the rows' filter bytes and samples) is
-// damage, found within a scratch block of the limit.  What follows the
-// stream's end is passed over, as libpng passes over it.
-class image_data_check {
+// The image data's zlib stream, inflated here and nowhere else: libpng is
+// handed the rows it holds again as stored blocks (image_data_view), which
+// it copies.  need bytes (the rows' filter bytes and samples) are inflated
+// into a block of output that the view hands on; then the rest of the
+// stream, a byte of output at a time: one byte more than the rows take is
+// damage, so a stream that goes on past its rows costs one byte beyond
+// them.  The stream must end within the one run of IDAT chunks; what
+// follows its end is passed over, as libpng passes over it.
+class image_data {
 public:
-    explicit image_data_check(memory_note* note) : note_(note) {}
-    ~image_data_check()
+    explicit image_data(memory_note* note) : note_(note) {}
+    ~image_data()
     {
         if (started_)
             inflateEnd(&zs_);
     }
-    image_data_check(const image_data_check&) = delete;
-    image_data_check& operator=(const image_data_check&) = delete;
+    image_data(const image_data&) = delete;
+    image_data& operator=(const image_data&) = delete;
 
-    // Starts the count; false when zlib has no memory for it.
+    // Starts the inflate; false when zlib has no memory for it.
     bool start(uint64_t need)
     {
         need_ = need;
@@ -103,40 +112,80 @@ public:
     }
     bool started() const { return started_; }
 
+    // A chunk's header has been walked: a chunk other than IDAT before the
+    // stream's end ends the image data too soon.
+    void chunk_begins(bool idat)
+    {
+        if (started_ && !idat && !ended_ && failure_ == nullptr)
+            failure_ = NOT_ENOUGH;
+    }
+
+    // The next n bytes of the stream, which stay where they are until
+    // they are taken (pending() is false).
     void take(const uint8_t* p, std::size_t n)
     {
         if (!started_ || ended_ || failure_ != nullptr)
             return;
         zs_.next_in = const_cast<Bytef*>(p);
         zs_.avail_in = static_cast<uInt>(n);  // a chunk's data at most: below 2^31
-        for (;;) {
-            zs_.next_out = scratch_;
-            zs_.avail_out = sizeof scratch_;
+        inflate_more();
+    }
+    bool pending() const { return started_ && zs_.avail_in > 0 && !ended_ && failure_ == nullptr; }
+    // The stream's end reached, or its failure.
+    bool settled() const { return ended_ || failure_ != nullptr; }
+
+    // Inflates what is pending: rows into the output while there is room,
+    // then the rest of the stream.
+    void inflate_more()
+    {
+        if (out_at_ == out_end_)
+            out_at_ = out_end_ = 0;
+        while (zs_.avail_in > 0 && !ended_ && failure_ == nullptr) {
+            const bool rows = inflated_ < need_;
+            const std::size_t room = rows ? std::min<uint64_t>(sizeof out_ - out_end_, need_ - inflated_) : 1;
+            if (room == 0)
+                return;  // the output is full: the rest waits
+            uint8_t beyond;
+            zs_.next_out = rows ? out_ + out_end_ : &beyond;
+            zs_.avail_out = static_cast<uInt>(room);
             const int ret = inflate(&zs_, Z_NO_FLUSH);
-            inflated_ += sizeof scratch_ - zs_.avail_out;
-            if (inflated_ > need_) {
+            const std::size_t got = room - zs_.avail_out;
+            if (!rows && got > 0) {
                 failure_ = TOO_MUCH;
-                return;
+                break;
             }
+            inflated_ += got;
+            out_end_ += got;
+            if (rows && inflated_ == need_)
+                adler_ = static_cast<uint32_t>(zs_.adler);  // the rows' own, whatever follows
             if (ret == Z_STREAM_END) {
                 ended_ = true;
-                return;
-            }
-            if (ret == Z_BUF_ERROR)
-                return;  // all taken: the stream goes on in the next bytes
-            if (ret != Z_OK) {
+                if (inflated_ < need_)
+                    failure_ = NOT_ENOUGH;
+            } else if (ret == Z_BUF_ERROR) {
+                break;  // no progress: the stream goes on in the next bytes
+            } else if (ret != Z_OK) {
                 failure_ = ret == Z_MEM_ERROR ? NO_MEMORY : zs_.msg != nullptr ? zs_.msg : "cannot be inflated";
-                return;
             }
-            if (zs_.avail_in == 0 && zs_.avail_out != 0)
-                return;
         }
+        if (ended_ || failure_ != nullptr)
+            zs_.avail_in = 0;  // passed over
     }
 
-    // Null while the stream is sound; TOO_MUCH, NO_MEMORY or zlib's reason.
+    // The rows inflated and not yet handed on.
+    const uint8_t* output() const { return out_ + out_at_; }
+    std::size_t output_size() const { return out_end_ - out_at_; }
+    void handed_on(std::size_t n) { out_at_ += n; }
+
+    // The Adler-32 of the rows, once they are inflated.
+    uint32_t adler() const { return adler_; }
+
+    // Null while the stream is sound; TOO_MUCH, NOT_ENOUGH, NO_MEMORY or
+    // zlib's reason.
     const char* failure() const { return failure_; }
 
     static constexpr const char* TOO_MUCH = "more image data than its rows take";
+    static constexpr const char* NOT_ENOUGH = "Not enough image data";  // libpng's words for it
     static constexpr const char* NO_MEMORY = "no memory to inflate its image data";
 
 private:
@@ -146,8 +195,118 @@ private:
     bool ended_ = false;
     uint64_t need_ = 0;
     uint64_t inflated_ = 0;
+    uint32_t adler_ = 1;
     const char* failure_ = nullptr;
-    uint8_t scratch_[16384];
+    std::size_t out_at_ = 0, out_end_ = 0;  // the part of out_ not yet handed on
+    uint8_t out_[32768];
+};
+
+// The stream libpng is handed in place of the file's IDAT chunks: the rows
+// as stored blocks of at most 65535 bytes in IDAT chunks of at most 256
+// blocks (16 MB), produced as libpng reads them.  Their checksums are
+// not made (libpng is told not to look: the file's own have been walked);
+// the stream's Adler-32 is the rows' own.
+class image_data_view {
+public:
+    static constexpr uint64_t BLOCK = 65535;
+    static constexpr uint64_t CHUNK_BLOCKS = 256;
+
+    // The view of need bytes of rows; the length of its first chunk.
+    uint32_t begin(uint64_t need)
+    {
+        need_ = need;
+        blocks_left_ = (need + BLOCK - 1) / BLOCK;
+        chunk_blocks_ = std::min(CHUNK_BLOCKS, blocks_left_);
+        frame_[0] = 0x78, frame_[1] = 0x01;  // deflate, a 32 kB window, no dictionary
+        frame_at_ = 0, frame_end_ = 2;
+        active_ = true;
+        return chunk_length(0, chunk_blocks_);
+    }
+    bool active() const { return active_; }
+    bool done() const { return done_; }
+
+    // Up to n bytes of the view into out (fewer when the rows' data must be
+    // inflated first, with data empty, at the Adler-32 until the stream has
+    // ended well, or at the view's end); returns the count.
+    std::size_t give(uint8_t* out, std::size_t n, image_data& data)
+    {
+        std::size_t given = 0;
+        while (given < n && !done_) {
+            if (frame_at_ < frame_end_) {
+                const std::size_t k = std::min(n - given, frame_end_ - frame_at_);
+                std::memcpy(out + given, frame_ + frame_at_, k);
+                frame_at_ += k, given += k;
+            } else if (block_left_ > 0) {
+                const std::size_t k = std::min<uint64_t>({n - given, block_left_, data.output_size()});
+                if (k == 0)
+                    break;
+                std::memcpy(out + given, data.output(), k);
+                data.handed_on(k);
+                block_left_ -= k, given += k;
+            } else if (blocks_left_ == 0 && !adler_given_ && (!data.settled() || data.failure() != nullptr)) {
+                break;  // the Adler-32 is given only once the stream has ended well
+            } else {
+                next_part(data);
+            }
+        }
+        return given;
+    }
+
+private:
+    // A chunk's length: its blocks with their headers, the stream's header
+    // before the first and its Adler-32 after the last.
+    uint32_t chunk_length(uint64_t first, uint64_t blocks) const
+    {
+        const uint64_t total = (need_ + BLOCK - 1) / BLOCK;
+        const uint64_t bytes = std::min(need_, (first + blocks) * BLOCK) - first * BLOCK;
+        return static_cast<uint32_t>((first == 0 ? 2 : 0) + 5 * blocks + bytes + (first + blocks == total ? 4 : 0));
+    }
+
+    static void put32(uint8_t* p, uint32_t v)
+    {
+        p[0] = static_cast<uint8_t>(v >> 24), p[1] = static_cast<uint8_t>(v >> 16);
+        p[2] = static_cast<uint8_t>(v >> 8), p[3] = static_cast<uint8_t>(v);
+    }
+
+    // The header of the next block, the end of a chunk and the header of
+    // the next, or the Adler-32 and the last chunk's checksum.
+    void next_part(const image_data& data)
+    {
+        frame_at_ = 0;
+        if (chunk_blocks_ > 0) {
+            const uint64_t size = std::min(BLOCK, need_ - blocks_begun_ * BLOCK);
+            --chunk_blocks_, --blocks_left_, ++blocks_begun_;
+            frame_[0] = blocks_left_ == 0 ? 1 : 0;  // the last block, or not; stored
+            frame_[1] = static_cast<uint8_t>(size), frame_[2] = static_cast<uint8_t>(size >> 8);
+            frame_[3] = static_cast<uint8_t>(~size), frame_[4] = static_cast<uint8_t>(~size >> 8);
+            frame_end_ = 5;
+            block_left_ = size;
+        } else if (blocks_left_ > 0) {
+            chunk_blocks_ = std::min(CHUNK_BLOCKS, blocks_left_);
+            put32(frame_, 0);  // the checksum, not looked at
+            put32(frame_ + 4, chunk_length(blocks_begun_, chunk_blocks_));
+            std::memcpy(frame_ + 8, "IDAT", 4);
+            frame_end_ = 12;
+        } else if (!adler_given_) {
+            put32(frame_, data.adler());
+            put32(frame_ + 4, 0);
+            frame_end_ = 8;
+            adler_given_ = true;
+        } else {
+            frame_end_ = 0;
+            done_ = true;
+        }
+    }
+
+    uint64_t need_ = 0;
+    uint64_t blocks_left_ = 0;   // not yet begun
+    uint64_t blocks_begun_ = 0;
+    uint64_t chunk_blocks_ = 0;  // of the chunk being given, not yet begun
+    uint64_t block_left_ = 0;    // bytes of the block being given
+    uint8_t frame_[12] = {};
+    std::size_t frame_at_ = 0, frame_end_ = 0;
+    bool adler_given_ = false;
+    bool active_ = false, done_ = false;
 };
 
 // The bytes of image data, filter bytes included, that the rows of a
@@ -186,9 +345,10 @@ public:
     enum result { GOING, ENDED, NO_NAME, BAD_CHECKSUM };
 
     // Walks the n bytes, the contents of IDAT chunks through data as well
-    // (when it is not null): GOING while the file must go on, ENDED once
-    // IEND is whole, or the problem, at the first byte that shows it.
-    result feed(const uint8_t* p, std::size_t n, image_data_check* data)
+    // (when it is not null), and each chunk's name: GOING while the file
+    // must go on, ENDED once IEND is whole, or the problem, at the first
+    // byte that shows it.
+    result feed(const uint8_t* p, std::size_t n, image_data* data)
     {
         while (n > 0) {
             std::size_t take = 0;
@@ -210,6 +370,8 @@ public:
                         crc_ = crc32(0, part_ + 4, 4);
                         image_data_ = std::memcmp(type_, "IDAT", 4) == 0;
                         stage_ = left_ == 0 ? stage::checksum : stage::data;
+                        if (data != nullptr)
+                            data->chunk_begins(image_data_);
                     }
                 }
                 break;
@@ -253,6 +415,24 @@ public:
     // The name of the chunk being walked (with a bad checksum, its own).
     const char* type() const { return type_; }
     bool done() const { return stage_ == stage::done; }
+    bool between_chunks() const { return stage_ == stage::header && have_ == 0; }
+    // In an IDAT chunk, its header walked.
+    bool in_image_data() const { return image_data_ && (stage_ == stage::data || stage_ == stage::checksum); }
+
+    // The bytes to the end of the part being walked (a header, data or a
+    // checksum): fed no more than these, the walk hands data at most the
+    // rest of one chunk.
+    std::size_t part_left() const
+    {
+        switch (stage_) {
+        case stage::header: return 8 - have_;
+        case stage::nameless:
+        case stage::checksum: return 4 - have_;
+        case stage::data: return left_;
+        case stage::done: break;
+        }
+        return 0;
+    }
 
 private:
     enum class stage { header, nameless, data, checksum, done };
@@ -404,7 +584,9 @@ struct reader {
     bool source_ended = false;
     memory_note memory;
     chunk_walk walk;
-    image_data_check data;
+    image_data data;
+    image_data_view view;
+    bool view_left = false;  // the file's own bytes again after the view's
     fault fail;
     std::exception_ptr thrown;
     png_structp png = nullptr;
@@ -469,45 +651,137 @@ struct reader {
         return true;
     }
 
-    // The walk's verdict on bytes about to be handed on.
-    bool walked(const uint8_t* p, std::size_t n, image_data_check* check)
+    // The walk's verdict on bytes walked (the image data's is asked for
+    // apart).
+    bool walked(const uint8_t* p, std::size_t n)
     {
-        switch (walk.feed(p, n, check)) {
+        switch (walk.feed(p, n, data.started() ? &data : nullptr)) {
         case chunk_walk::NO_NAME: failed(failure::no_name); return false;
         case chunk_walk::BAD_CHECKSUM: failed(failure::bad_checksum, walk.type()); return false;
         case chunk_walk::GOING:
         case chunk_walk::ENDED: break;
         }
-        if (check != nullptr && check->failure() != nullptr) {
-            char what[96];
-            if (check->failure() == image_data_check::TOO_MUCH)
-                std::snprintf(what, sizeof what, "image data beyond its %lu rows", static_cast<unsigned long>(pic.height));
-            else
-                std::snprintf(what, sizeof what, "IDAT: %s", check->failure());
-            failed(check->failure() == image_data_check::NO_MEMORY ? failure::no_memory : failure::damaged, what);
-            return false;
-        }
         return true;
     }
 
-    // n bytes for libpng, walked.
-    bool pull(uint8_t* out, std::size_t n)
+    // The image data's verdict: false, the failure set, once it has failed.
+    bool data_sound()
     {
-        while (n > 0) {
+        const char* why = data.failure();
+        if (why == nullptr)
+            return true;
+        char what[96];
+        if (why == image_data::TOO_MUCH)
+            std::snprintf(what, sizeof what, "image data beyond its %lu rows", static_cast<unsigned long>(pic.height));
+        else if (why == image_data::NOT_ENOUGH)
+            std::snprintf(what, sizeof what, "%s", why);
+        else
+            std::snprintf(what, sizeof what, "IDAT: %s", why);
+        failed(why == image_data::NO_MEMORY ? failure::no_memory : failure::damaged, what);
+        return false;
+    }
+
+    // The next bytes of the file walked, to the end of the part of a chunk
+    // being walked at most; false at damage, a cut or a read error.
+    bool walk_on()
+    {
+        if (at == end && !refill()) {
+            failed(failure::truncated);
+            return false;
+        }
+        const std::size_t k = std::min(end - at, walk.part_left());
+        const uint8_t* p = input.data() + at;
+        at += k;
+        return walked(p, k);
+    }
+
+    // The file's own bytes for libpng, walked: up to the first IDAT
+    // chunk's header, and again after the image data.
+    bool pull_file(uint8_t* out, std::size_t n)
+    {
+        // The IDAT chunk that held the last of the rows, walked to its end
+        // first.
+        while (view.done() && !view_left && !walk.between_chunks()) {
+            if (!walk_on() || !data_sound())
+                return false;
+        }
+        view_left = view.done();
+        const bool between = walk.between_chunks();
+        for (std::size_t left = n; left > 0;) {
             if (at == end && !refill()) {
                 failed(failure::truncated);
                 return false;
             }
-            const std::size_t k = std::min(n, end - at);
+            const std::size_t k = std::min(left, end - at);
             const uint8_t* p = input.data() + at;
             at += k;
-            if (!walked(p, k, data.started() ? &data : nullptr))
+            if (!walked(p, k) || !data_sound())
                 return false;
-            std::memcpy(out, p, k);
-            out += k;
-            n -= k;
+            std::memcpy(out + (n - left), p, k);
+            left -= k;
+        }
+        // libpng reads a chunk's header whole: the first IDAT's becomes the
+        // view's.
+        if (between && n == 8 && walk.in_image_data() && !view.active())
+            return begin_view(out);
+        return true;
+    }
+
+    // The image data from here on inflated and handed to libpng through
+    // the view, the header in out now that of its first chunk.
+    bool begin_view(uint8_t* header)
+    {
+        const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+        if (width == 0 || height == 0)
+            return true;  // no IHDR before it: libpng says so
+        const unsigned bits = static_cast<unsigned>(png_get_channels(png, info) * png_get_bit_depth(png, info));
+        const uint64_t need =
+            image_data_bytes(width, height, bits, png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
+        if (!data.start(need)) {
+            failed(failure::no_memory);
+            return false;
+        }
+        const uint32_t length = view.begin(need);
+        for (int i = 0; i < 4; ++i)
+            header[i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+        return true;
+    }
+
+    // n bytes of the view for libpng, the file's image data inflated as
+    // they are needed, and the stream's end settled before libpng is given
+    // its Adler-32.  A fault in the image data is told once the rows before
+    // it have been handed on: libpng's own reading of them (a bad filter, a
+    // palette entry past the palette) tells a fault there first.  How far
+    // the file has been walked then does not hang on the pieces the source
+    // gives.
+    bool pull_view(uint8_t* out, std::size_t n)
+    {
+        for (std::size_t given = 0; given < n;) {
+            if (data.output_size() == 0 && !data_sound())
+                return false;
+            given += view.give(out + given, n - given, data);
+            if (given == n)
+                break;
+            if (view.done())
+                return pull_file(out + given, n - given);
+            // More rows wanted, or the stream's end: what is pending
+            // inflated, or more of the file walked.
+            if (walk.done()) {
+                failed(failure::damaged, image_data::NOT_ENOUGH);
+                return false;
+            }
+            if (data.pending())
+                data.inflate_more();
+            else if (!walk_on())
+                return false;
         }
         return true;
+    }
+
+    // n bytes for libpng.
+    bool pull(uint8_t* out, std::size_t n)
+    {
+        return view.active() && !view.done() ? pull_view(out, n) : pull_file(out, n);
     }
 
     // After damage, the rest of the file walked to IEND: a cut or a bad
@@ -636,17 +910,17 @@ bool read_png(reader& r, const header_fn& on_header, const row_fn& on_row)
     png_set_read_fn(r.png, &r, pull_bytes);
     png_set_sig_bytes(r.png, 8);
     png_set_user_limits(r.png, 0x7FFFFFFF, 0x7FFFFFFF);  // any size a PNG can state: the caller decides
+    // Every checksum has been walked before libpng sees its chunk, and the
+    // view's IDAT chunks have none.
+    png_set_crc_action(r.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    // The view's Adler-32 is the rows' own, checked here: libpng's zlib
+    // need not sum them again.
+    png_set_option(r.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     if (!read_info(&r))
         return false;
 
     r.pic = layout(r.png, r.info);
     const picture& pic = r.pic;
-    const uint64_t need =
-        image_data_bytes(pic.width, pic.height, static_cast<unsigned>(pic.channels * pic.depth), pic.interlaced);
-    if (!r.data.start(need)) {
-        r.failed(failure::no_memory);
-        return false;
-    }
     if (!on_header(pic.width, pic.height, pic.depth)) {
         r.failed(failure::stopped);
         return false;

@@ -412,8 +412,8 @@ std::vector<spoilt> spoilt_files()
 class spoilt_png : public ::testing::TestWithParam<spoilt> {};
 
 // Refused with the decoder's own line, whether the bytes come whole or a
-// few at a time; what follows damage is still walked, so that a cut or a
-// bad checksum further on is what is told.
+// few at a time, after the same rows; what follows damage is still walked,
+// so that a cut or a bad checksum further on is what is told.
 TEST_P(spoilt_png, IsRefusedWithTheDecodersMessage)
 {
     const spoilt& c = GetParam();
@@ -433,10 +433,13 @@ TEST_P(spoilt_png, IsRefusedWithTheDecodersMessage)
     } else {
         EXPECT_EQ(decoded, "in" + c.message);
     }
+    // The rows handed on before the refusal do not hang on the pieces.
+    const reading whole = read_png(c.png);
     for (int piece : {0, 5}) {
         const reading r = read_png(c.png, piece);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.err, decoded) << "pieces of " << piece;
+        EXPECT_EQ(r.rgba, whole.rgba) << "pieces of " << piece;
     }
 }
 
@@ -454,6 +457,101 @@ TEST(png_rows, TakesWhatAValidStreamHoldsBeyondItsRows)
         const reading r = read_png(with_image_data(good, data));
         EXPECT_TRUE(r.ok) << r.err;
         EXPECT_EQ(r.rgba, read_png(good).rgba);
+    }
+}
+
+// The image data's stream split between two IDAT chunks at each of its
+// last bytes: its end is checked wherever the split falls, though libpng
+// may have stopped short of it.  With another chunk between the two, a
+// whole stream is short of its end.
+TEST(png_rows, TheStreamsEndIsCheckedWhereverItsChunksSplitIt)
+{
+    const png_recipe s = levels_recipe();
+    const std::string good = make_png(s);
+    const std::string rows = png_raw_rows(s);
+    const std::string stream = zlib_stream(rows);
+    std::string bad_adler = stream;
+    bad_adler.back() = static_cast<char>(bad_adler.back() ^ 1);
+    const std::string damaged = "in is a damaged PNG: ";
+    const std::string not_enough = damaged + "Not enough image data\r\n";
+    const struct {
+        const char* name;
+        std::string data;
+        std::string err;  // empty: read
+    } cases[] = {
+        {"whole", stream, ""},
+        {"its checksum wrong", bad_adler, damaged + "IDAT: incorrect data check\r\n"},
+        {"a byte beyond the rows", zlib_stream(rows + '\0'), damaged + "image data beyond its 48 rows\r\n"},
+        {"cut inside its checksum", without_last(stream, 2), not_enough},
+        {"without its checksum", without_last(stream, 4), not_enough},
+    };
+    const std::string text = png_chunk("tEXt", std::string("k\0v", 3));
+    const reading whole = read_png(good);
+    for (const auto& c : cases) {
+        for (std::size_t cut = c.data.size() - 12; cut <= c.data.size(); ++cut) {
+            for (bool between : {false, true}) {
+                if (between && !c.err.empty())
+                    continue;
+                const std::string split = png_chunk("IDAT", c.data.substr(0, cut)) + (between ? text : "") +
+                                          png_chunk("IDAT", c.data.substr(cut));
+                std::string png = with_image_data(good, "");
+                const std::size_t idat = find_chunk(png, "IDAT");
+                png.replace(idat, 12, split);
+                const std::string want = between && cut < c.data.size() ? not_enough : c.err;
+                const reading r = read_png(png);
+                EXPECT_EQ(r.err, want) << c.name << ", split " << cut << " of " << c.data.size()
+                                       << (between ? ", tEXt between" : "");
+                EXPECT_EQ(r.ok, want.empty());
+                if (r.ok) {
+                    EXPECT_EQ(r.rgba, whole.rgba);
+                }
+            }
+        }
+    }
+}
+
+// Rows that fill the stored blocks libpng is handed (65535 bytes), and its
+// IDAT chunks (256 blocks), exactly, or a byte short or past: every row
+// read as stored.
+TEST(png_rows, RowsThatFillTheBlocksAndChunksExactlyOrNot)
+{
+    const struct {
+        uint32_t width, height;  // grey 8-bit: a row is width + 1 bytes
+    } cases[] = {{65533, 1}, {65534, 1}, {65535, 1}, {65534, 256}, {65534, 257}, {65535, 256}};
+    for (const auto& c : cases) {
+        const auto grey = [](uint32_t x, uint32_t y) { return static_cast<uint8_t>(x * 7 + y * 13); };
+        std::string raw;
+        raw.reserve((c.width + 1) * std::size_t{c.height});
+        for (uint32_t y = 0; y < c.height; ++y) {
+            raw += '\0';
+            for (uint32_t x = 0; x < c.width; ++x)
+                raw += static_cast<char>(grey(x, y));
+        }
+        uLongf size = compressBound(static_cast<uLong>(raw.size()));
+        std::string deflated(size, '\0');
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(&deflated[0]), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                            static_cast<uLong>(raw.size()), 1),
+                  Z_OK);
+        deflated.resize(size);
+        std::string ihdr;
+        for (uint32_t v : {c.width, c.height})
+            for (int k = 24; k >= 0; k -= 8)
+                ihdr += static_cast<char>(v >> k);
+        ihdr += std::string("\x08\x00\x00\x00\x00", 5);
+        const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) +
+                                png_chunk("IDAT", deflated) + png_chunk("IEND", "");
+        uint32_t next = 0, wrong = 0;
+        png_bridge_rows rows;
+        rows.on_row = [&](uint32_t y, const uint16_t* rgba) {
+            wrong += y != next++;
+            for (uint32_t x = 0; x < c.width; ++x)
+                wrong += rgba[4 * x] != grey(x, y) * 257 || rgba[4 * x + 3] != 65535;
+        };
+        stream_capture err(PLAT_STDERR);
+        EXPECT_TRUE(png_bridge_read_rows(from_string(png), "in", rows)) << c.width << " x " << c.height;
+        EXPECT_EQ(err.text(), "");
+        EXPECT_EQ(next, c.height);
+        EXPECT_EQ(wrong, 0u) << c.width << " x " << c.height;
     }
 }
 
@@ -479,8 +577,9 @@ TEST(png_rows, ReadErrorIsCannotRead)
 // --- how much is inflated -----------------------------------------------
 
 // Image data that inflates to 16 MB more than the rows is refused having
-// inflated (the reader and libpng together) little more than the rows
-// twice over.  A whole good file shows that the count sees both.
+// inflated one byte past them.  The count sees the reader's inflate and
+// libpng's, which copies the stored blocks it is handed: the rows twice
+// over for a good file, and one byte more for this one.
 TEST(png_rows, InflatesLittleMoreThanTheRowsTake)
 {
 #ifndef VEXA_COUNTS_INFLATE
@@ -500,7 +599,7 @@ TEST(png_rows, InflatesLittleMoreThanTheRowsTake)
     const uint64_t inflated = inflated_bytes_so_far - before;
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.err, "in is a damaged PNG: image data beyond its 48 rows\r\n");
-    EXPECT_LE(inflated, 2 * rows + 32768) << "of " << (16 << 20) + rows;
+    EXPECT_LE(inflated, 2 * rows + 1) << "of " << (16 << 20) + rows;
 #endif
 }
 
