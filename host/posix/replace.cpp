@@ -28,6 +28,7 @@
 //   whose owner and group the new file cannot be given (another user's
 //   file, the process's own of a group it is not in), is written IN_PLACE
 //   instead, and so keeps them.
+#include "host_path.h"
 #include "host_replace.h"
 
 #include <cerrno>
@@ -48,7 +49,7 @@ namespace {
 // The ways of writing a target (above).
 enum class how { DESCRIPTOR, DIRECT, IN_PLACE, NEW_FILE };
 
-constexpr std::size_t PATH_ROOM = 4096;   // a path, its NUL included
+constexpr std::size_t PATH_ROOM = HOST_PATH_ROOM;
 constexpr int MAX_LINK_STEPS = 40;
 
 }  // namespace
@@ -65,25 +66,7 @@ struct host_replace {
 
 namespace {
 
-// --- Paths ---------------------------------------------------------------
-
-// first and then second into out (PATH_ROOM bytes); false, with errno
-// ENAMETOOLONG, when they do not fit.  first may lie at the start of out.
-// (An empty view may have no data at all, which the copies may not be
-// given.)
-bool join(char* out, std::string_view first, std::string_view second)
-{
-    if (first.size() + second.size() >= PATH_ROOM) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    if (!first.empty())
-        std::memmove(out, first.data(), first.size());
-    if (!second.empty())
-        std::memcpy(out + first.size(), second.data(), second.size());
-    out[first.size() + second.size()] = '\0';
-    return true;
-}
+// --- Paths (host_path_join: host_path.h) --------------------------------
 
 // Whether path begins with prefix.  (Not string_view::starts_with: it goes
 // through substr, whose range check would bring the C++ runtime's
@@ -112,7 +95,7 @@ std::string_view last_name(std::string_view path)
 bool folder_into(char* out, const char* path)
 {
     const std::string_view folder = folder_of(path);
-    return join(out, folder.empty() ? "." : folder, "");
+    return host_path_join(out, folder.empty() ? "." : folder, "");
 }
 
 // The number that text holds in decimal digits and nothing else; -1 for
@@ -197,7 +180,7 @@ bool look_up(const char* name, char* path, found* f)
         errno = ENOENT;
         return false;
     }
-    if (!join(path, name, ""))
+    if (!host_path_join(path, name, ""))
         return false;
     for (int step = 0; step < MAX_LINK_STEPS; ++step) {
         f->descriptor = own_descriptor(path);
@@ -207,7 +190,7 @@ bool look_up(const char* name, char* path, found* f)
         if (in_proc && step > 0) {
             // A link led here.
             f->via_proc = true;
-            return join(path, name, "") && look_at(path, f);
+            return host_path_join(path, name, "") && look_at(path, f);
         }
         if (::lstat(path, &f->st) != 0)
             return errno == ENOENT;   // nothing there yet: a new file
@@ -227,7 +210,7 @@ bool look_up(const char* name, char* path, found* f)
         if (n < 0)
             return false;
         const std::string_view to(link, static_cast<std::size_t>(n));
-        if (!join(path, begins_with(to, "/") ? std::string_view() : folder_of(path), to))
+        if (!host_path_join(path, begins_with(to, "/") ? std::string_view() : folder_of(path), to))
             return false;
     }
     errno = ELOOP;
@@ -429,7 +412,7 @@ bool hidden_name(const char* target, char* out, unsigned long seed)
         v /= 36;
     }
     name[9] = '\0';
-    return join(out, folder_of(target), name);
+    return host_path_join(out, folder_of(target), name);
 }
 
 // A new file without a name in the folder of target; it is given its name

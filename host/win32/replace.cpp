@@ -12,6 +12,7 @@
 //   succeeded.  An existing file must be writable as it stands: a folder,
 //   and a file marked read-only, are refused (the mark is what a user sees
 //   on Windows, whoever runs the program).
+#include "host_path.h"
 #include "host_replace.h"
 
 #include <cerrno>
@@ -31,7 +32,7 @@ namespace {
 // The ways of writing a target (above).
 enum class how { DIRECT, NEW_FILE };
 
-constexpr std::size_t PATH_ROOM = 4096;   // a path, its NUL included
+constexpr std::size_t PATH_ROOM = HOST_PATH_ROOM;
 
 }  // namespace
 
@@ -45,26 +46,6 @@ struct host_replace {
 };
 
 namespace {
-
-// --- Paths ---------------------------------------------------------------
-
-// first and then second into out (PATH_ROOM bytes); false, with errno
-// ENAMETOOLONG, when they do not fit.  first may lie at the start of out.
-// (An empty view may have no data at all, which the copies may not be
-// given.)
-bool join(char* out, std::string_view first, std::string_view second)
-{
-    if (first.size() + second.size() >= PATH_ROOM) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    if (!first.empty())
-        std::memmove(out, first.data(), first.size());
-    if (!second.empty())
-        std::memcpy(out + first.size(), second.data(), second.size());
-    out[first.size() + second.size()] = '\0';
-    return true;
-}
 
 // --- What a name leads to -----------------------------------------------
 
@@ -85,7 +66,7 @@ bool look_up(const char* name, char* path, found* f)
         errno = ENOENT;
         return false;
     }
-    if (!join(path, name, ""))
+    if (!host_path_join(path, name, ""))
         return false;
     const HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -155,7 +136,7 @@ int make_named(const char* target, char* name)
         char suffix[48];
         std::snprintf(suffix, sizeof suffix, ".%lu-%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
                       counter++);
-        if (!join(name, target, suffix))
+        if (!host_path_join(name, target, suffix))
             return -1;
         const int fd = _open(name, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
         if (fd >= 0 || errno != EEXIST)
