@@ -110,10 +110,8 @@ const kind& kind_named(const std::string& name)
     throw std::runtime_error("no kind " + name);
 }
 
-// The picture of the levels in this kind: exact greys (a 1-bit grey or
-// palette has black and white only), transparent pixels where the level is
-// 0 (white over white) in the kinds that have transparency.
-png_recipe levels_picture(const kind& k, int width, int height, int scale)
+// A picture of this kind and size, its samples still to be given.
+png_recipe recipe_of(const kind& k, int width, int height)
 {
     png_recipe s;
     s.width = width;
@@ -121,6 +119,15 @@ png_recipe levels_picture(const kind& k, int width, int height, int scale)
     s.color_type = k.color_type;
     s.bit_depth = k.bit_depth;
     s.interlaced = k.interlaced;
+    return s;
+}
+
+// The picture of the levels in this kind: exact greys (a 1-bit grey or
+// palette has black and white only), transparent pixels where the level is
+// 0 (white over white) in the kinds that have transparency.
+png_recipe levels_picture(const kind& k, int width, int height, int scale)
+{
+    png_recipe s = recipe_of(k, width, height);
     const uint32_t max = (1u << k.bit_depth) - 1;
     auto grey = [max](int level) { return GREY[level] * max / 255; };
     auto level = [=](int x, int y) {
@@ -187,12 +194,7 @@ png_recipe levels_picture(const kind& k, int width, int height, int scale)
 // -quantise averages, composes over white and rounds.
 png_recipe any_picture(const kind& k, int width, int height, uint32_t seed)
 {
-    png_recipe s;
-    s.width = width;
-    s.height = height;
-    s.color_type = k.color_type;
-    s.bit_depth = k.bit_depth;
-    s.interlaced = k.interlaced;
+    png_recipe s = recipe_of(k, width, height);
     const uint32_t max = (1u << k.bit_depth) - 1;
     std::mt19937 gen(base_seed + seed);
     int channels = 1;
@@ -315,12 +317,7 @@ std::vector<std::vector<uint32_t>> halfway_pixels(const kind& k, int width, int 
 
 png_recipe edge_picture(const kind& k, int width, int height, int block, uint32_t seed)
 {
-    png_recipe s;
-    s.width = width;
-    s.height = height;
-    s.color_type = k.color_type;
-    s.bit_depth = k.bit_depth;
-    s.interlaced = k.interlaced;
+    png_recipe s = recipe_of(k, width, height);
     edge_maker m{std::mt19937(base_seed + seed), (1u << k.bit_depth) - 1};
     auto rounded = [](double v) { return static_cast<uint32_t>(v + 0.5); };
     std::vector<std::vector<uint32_t>> pixels;
