@@ -60,6 +60,8 @@ void vexa_info(vexa_image* img)
     plat_printf(PLAT_STDOUT, "Size      = %4ld\n", static_cast<long>(img->size));
     plat_printf(PLAT_STDOUT, "Height    = %4d\n", img->height);
     plat_printf(PLAT_STDOUT, "Width     = %4d\n", img->width);
+    // "reserse_f" is the machine's own spelling of the line: kept as it is,
+    // since what the machine prints is printed byte for byte.
     plat_printf(PLAT_STDOUT, "reserse_f = %4d\n", img->reverse_f);
     plat_release(PLAT_STDOUT);
 }

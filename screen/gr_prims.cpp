@@ -12,6 +12,9 @@ inline uint16_t byte_offset(uint16_t x, int16_t y)
 }
 
 // Stores bytes one by one from offset on, wrapping at the end of the window.
+// Plain stores: the byte, word and dword puts write whole bytes that no
+// other pixel shares, as the machine's own moves do, and draw nothing that
+// the programs put into a shared screen (they draw rows and pixels).
 inline void store(uint8_t* w, uint16_t offset, uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i) {
@@ -19,10 +22,6 @@ inline void store(uint8_t* w, uint16_t offset, uint32_t value, int bytes)
         value >>= 8;
     }
 }
-
-}  // namespace
-
-namespace {
 
 // The screen is a shared file mapping: the first write to each of its pages
 // costs the file system a page fault and makes the page dirty, to be written
