@@ -1,6 +1,8 @@
 // Files through the C runtime's low-level handles, every one in binary
 // mode: no CR is added before LF on the way out, and a Ctrl-Z in a file is
-// a byte like any other (the DOS text layer decides what it means).
+// a byte like any other (the DOS text layer decides what it means).  Files
+// are opened by their long wide names (long_path.h), so a name of any
+// length can be read.
 #include "host_file.h"
 
 #include <cerrno>
@@ -8,6 +10,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+
+#include "long_path.h"
 
 namespace {
 
@@ -32,12 +36,19 @@ bool is_regular(int handle, struct _stati64* st)
     return _fstati64(handle, st) == 0 && (st->st_mode & _S_IFMT) == _S_IFREG;
 }
 
+// The file at name opened read-only; -1 with errno set.
+int open_for_reading(const char* name)
+{
+    const long_path path(name);
+    return path ? _wopen(path.get(), _O_RDONLY | _O_BINARY | _O_NOINHERIT) : -1;
+}
+
 }  // namespace
 
 int host_open_read(const char* name)
 {
     binary_streams();
-    const int fd = _open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    const int fd = open_for_reading(name);
     if (fd < 0)
         return -1;
     struct _stati64 st;
@@ -54,7 +65,7 @@ int host_open_read(const char* name)
 int host_open_read_regular(const char* name)
 {
     binary_streams();
-    const int fd = _open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    const int fd = open_for_reading(name);
     if (fd < 0)
         return -1;
     struct _stati64 st;

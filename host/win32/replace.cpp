@@ -12,6 +12,9 @@
 //   succeeded.  An existing file must be writable as it stands: a folder,
 //   and a file marked read-only, are refused (the mark is what a user sees
 //   on Windows, whoever runs the program).
+//
+// Every name is held as the wide calls take it (long_path.h), so a target
+// and its new file may have names of any length.
 #include "host_path.h"
 #include "host_replace.h"
 
@@ -25,6 +28,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include "long_path.h"
 #include "win_errno.h"
 
 namespace {
@@ -39,8 +43,8 @@ constexpr std::size_t PATH_ROOM = HOST_PATH_ROOM;
 struct host_replace {
     how kind;
     int fd;
-    char target[PATH_ROOM];   // the file written or moved over
-    char temp[PATH_ROOM];     // the new file's name while it has one; else empty
+    wchar_t* target;          // the file written or moved over
+    wchar_t* temp;            // the new file's name while it has one; else null
     bool existed;
     DWORD old_attributes;     // the old file's, when it existed
 };
@@ -56,20 +60,17 @@ struct found {
     DWORD attributes = 0;             // a file's or a folder's
 };
 
-// Copies name into path (PATH_ROOM bytes) and says what is there, opened
-// for a look only (which a device and, with backup semantics, a folder
-// allow).  false, with errno set, when nothing can be written there (a
-// missing folder, a device that cannot be opened).
-bool look_up(const char* name, char* path, found* f)
+// Puts name as the wide calls take it into *path and says what is there,
+// opened for a look only (which a device and, with backup semantics, a
+// folder allow).  false, with errno set, when nothing can be written there
+// (no name, a missing folder, a device that cannot be opened).
+bool look_up(const char* name, wchar_t** path, found* f)
 {
-    if (name[0] == '\0') {
-        errno = ENOENT;
+    *path = long_path_of(name);
+    if (*path == nullptr)
         return false;
-    }
-    if (!host_path_join(path, name, ""))
-        return false;
-    const HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = CreateFileW(*path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND)
@@ -99,7 +100,7 @@ how choose(const found& f)
 // --- Opening each way ---------------------------------------------------
 
 // Opens what is at path write-only, as it is.
-int open_existing(const char* path) { return _open(path, _O_WRONLY | _O_BINARY | _O_NOINHERIT); }
+int open_existing(const wchar_t* path) { return _wopen(path, _O_WRONLY | _O_BINARY | _O_NOINHERIT); }
 
 // Even a file that is to be replaced must be writable as it stands: not a
 // folder, not marked read-only, and open to writing.
@@ -126,21 +127,33 @@ bool open_direct(host_replace* r)
     return r->fd >= 0;
 }
 
-// A new file beside target under a name of its own (into name), different
-// on every call: the process ID keeps processes apart, a counter the
-// files of one process.
-int make_named(const char* target, char* name)
+// A new file beside the target (named name) under a name of its own, put
+// into *made while the file is there; the name is different on every
+// call: the process ID keeps processes apart, a counter the files of one
+// process.
+int make_named(const char* name, wchar_t** made)
 {
     static unsigned counter = 0;
     for (int tries = 0; tries < 100; ++tries) {
         char suffix[48];
         std::snprintf(suffix, sizeof suffix, ".%lu-%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
                       counter++);
-        if (!host_path_join(name, target, suffix))
+        char temp[PATH_ROOM];
+        if (!host_path_join(temp, name, suffix))
             return -1;
-        const int fd = _open(name, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-        if (fd >= 0 || errno != EEXIST)
+        wchar_t* path = long_path_of(temp);
+        if (path == nullptr)
+            return -1;
+        const int fd = _wopen(path, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        if (fd >= 0) {
+            *made = path;
             return fd;
+        }
+        const int err = errno;
+        std::free(path);
+        errno = err;
+        if (err != EEXIST)
+            return -1;
     }
     errno = EEXIST;
     return -1;
@@ -152,23 +165,23 @@ void drop_files(host_replace* r)
     if (r->fd >= 0)
         _close(r->fd);
     r->fd = -1;
-    if (r->temp[0] != '\0')
-        DeleteFileA(r->temp);
-    r->temp[0] = '\0';
+    if (r->temp != nullptr)
+        DeleteFileW(r->temp);
+    std::free(r->temp);
+    r->temp = nullptr;
 }
 
-// The new file; false with errno set when none can be made.
-bool open_new_file(host_replace* r)
+// The new file beside the target named name; false with errno set when
+// none can be made.
+bool open_new_file(host_replace* r, const char* name)
 {
-    r->fd = make_named(r->target, r->temp);
-    if (r->fd < 0)
-        r->temp[0] = '\0';
+    r->fd = make_named(name, &r->temp);
     return r->fd >= 0;
 }
 
-// Opens r's target the way chosen for what look_up found there; false with
-// errno set when it cannot be written.
-bool open_as(host_replace* r, how kind, const found& f)
+// Opens r's target, named name, the way chosen for what look_up found
+// there; false with errno set when it cannot be written.
+bool open_as(host_replace* r, const char* name, how kind, const found& f)
 {
     r->kind = kind;
     r->existed = f.exists;
@@ -179,7 +192,7 @@ bool open_as(host_replace* r, how kind, const found& f)
     case how::NEW_FILE:
         if (r->existed && !writable(r))
             return false;
-        return open_new_file(r);
+        return open_new_file(r, name);
     }
     return false;
 }
@@ -206,11 +219,12 @@ bool commit_new_file(host_replace* r)
             errno = err;
         return false;
     }
-    if (!MoveFileExA(r->temp, r->target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(r->temp, r->target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         set_errno_from_last_error();
         return false;
     }
-    r->temp[0] = '\0';
+    std::free(r->temp);
+    r->temp = nullptr;
     return true;
 }
 
@@ -218,6 +232,7 @@ bool commit_new_file(host_replace* r)
 void discard(host_replace* r)
 {
     drop_files(r);
+    std::free(r->target);
     std::free(r);
 }
 
@@ -231,9 +246,10 @@ host_replace* host_replace_open(const char* name)
         return nullptr;
     }
     r->fd = -1;
-    r->temp[0] = '\0';
+    r->target = nullptr;
+    r->temp = nullptr;
     found f;
-    if (!look_up(name, r->target, &f) || !open_as(r, choose(f), f)) {
+    if (!look_up(name, &r->target, &f) || !open_as(r, name, choose(f), f)) {
         const int err = errno;
         discard(r);
         errno = err;

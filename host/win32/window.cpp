@@ -1,62 +1,58 @@
 // The screen window as a file mapped with CreateFileMapping and
-// MapViewOfFile: every process's view of one file is the same memory.
+// MapViewOfFile: every process's view of one file is the same memory.  The
+// screen and its folders are reached by their long wide names
+// (long_path.h), so the screen's path may be of any length.
 #include "host_window.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <cwchar>
 #include <windows.h>
 
+#include "host_path.h"
+#include "long_path.h"
 #include "win_errno.h"
 
 namespace {
 
-constexpr size_t PATH_ROOM = 4096;
+constexpr std::size_t PATH_ROOM = HOST_PATH_ROOM;
 
-inline bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-// Where the folders of a path begin: past "C:\", "\\server\share\" or a
-// leading separator.
-const char* first_folder(const char* p)
+// Where the folders of a long path (long_path.h) begin: past \\?\C:\ or
+// \\?\UNC\server\share\; null for a device (\\.\NAME), which is in no
+// folder.
+wchar_t* first_folder(wchar_t* p)
 {
-    if (p[0] != '\0' && p[1] == ':')
-        return is_separator(p[2]) ? p + 3 : p + 2;
-    if (is_separator(p[0]) && is_separator(p[1])) {
-        const char* q = p + 2;
-        for (int parts = 0; parts < 2 && *q != '\0'; ++q) {
-            if (is_separator(*q))
-                ++parts;
-        }
-        return q;
+    if (std::wcsncmp(p, L"\\\\?\\", 4) != 0)
+        return nullptr;
+    p += 4;
+    int parts = std::wcsncmp(p, L"UNC\\", 4) == 0 ? 3 : 1;
+    for (; *p != L'\0' && parts > 0; ++p) {
+        if (*p == L'\\')
+            --parts;
     }
-    return is_separator(p[0]) ? p + 1 : p;
+    return p;
 }
 
-// Creates every missing folder on the way to the file.  New folders take
-// the access rights of the folder they are made in (the user's own, under
+// Creates every missing folder on the way to the file at path (a long
+// path, whose separators are backslashes).  New folders take the access
+// rights of the folder they are made in (the user's own, under
 // LOCALAPPDATA).
-bool make_parent_dirs(const char* path)
+bool make_parent_dirs(wchar_t* path)
 {
-    char dir[PATH_ROOM];
-    const int n = std::snprintf(dir, sizeof dir, "%s", path);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof dir) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    for (char* p = dir + (first_folder(path) - path); *p != '\0'; ++p) {
-        if (!is_separator(*p))
+    wchar_t* p = first_folder(path);
+    for (; p != nullptr && *p != L'\0'; ++p) {
+        if (*p != L'\\')
             continue;
-        const char sep = *p;
-        *p = '\0';
-        if (!CreateDirectoryA(dir, nullptr)) {
-            const DWORD error = GetLastError();
-            const DWORD attrs = GetFileAttributesA(dir);
-            if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                errno = error == ERROR_ALREADY_EXISTS ? ENOTDIR : win_errno(error);
-                return false;
-            }
+        *p = L'\0';
+        const bool made = CreateDirectoryW(path, nullptr) != 0;
+        const DWORD error = made ? 0 : GetLastError();
+        const DWORD attrs = made ? FILE_ATTRIBUTE_DIRECTORY : GetFileAttributesW(path);
+        *p = L'\\';
+        if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            errno = error == ERROR_ALREADY_EXISTS ? ENOTDIR : win_errno(error);
+            return false;
         }
-        *p = sep;
     }
     return true;
 }
@@ -83,8 +79,11 @@ int16_t host_window_open(const char* path, int16_t writable, host_window* w)
     // Opening a folder needs the backup flag; it is opened so that it is
     // refused as the other hosts refuse it (not a screen when read, not
     // openable for writing).
+    const long_path name(path);
+    if (!name)
+        return HOST_WINDOW_NO_OPEN;
     const DWORD access = GENERIC_READ | (writable ? GENERIC_WRITE : 0);
-    HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE h = CreateFileW(name.get(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -104,7 +103,7 @@ int16_t host_window_open(const char* path, int16_t writable, host_window* w)
         CloseHandle(h);
         return HOST_WINDOW_NOT_SCREEN;
     }
-    HANDLE m = CreateFileMappingA(h, nullptr, writable ? PAGE_READWRITE : PAGE_READONLY, 0, HOST_WINDOW_BYTES,
+    HANDLE m = CreateFileMappingW(h, nullptr, writable ? PAGE_READWRITE : PAGE_READONLY, 0, HOST_WINDOW_BYTES,
                                   nullptr);
     void* mem = m != nullptr ? MapViewOfFile(m, writable ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0, HOST_WINDOW_BYTES)
                              : nullptr;
@@ -124,20 +123,28 @@ int16_t host_window_open(const char* path, int16_t writable, host_window* w)
 
 int16_t host_window_create(const char* path)
 {
-    if (!make_parent_dirs(path))
+    const long_path name(path);
+    if (!name || !make_parent_dirs(name.get()))
         return 0;
-    char tmp[PATH_ROOM + 48];
     static unsigned counter = 0;
+    wchar_t* tmp = nullptr;
     HANDLE h = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-        std::snprintf(tmp, sizeof tmp, "%s.%lu-%u.tmp", path, static_cast<unsigned long>(GetCurrentProcessId()),
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".%lu-%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
                       counter++);
-        h = CreateFileA(tmp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        char tmp_name[PATH_ROOM];
+        std::free(tmp);
+        tmp = host_path_join(tmp_name, path, suffix) ? long_path_of(tmp_name) : nullptr;
+        if (tmp == nullptr)
+            return 0;
+        h = CreateFileW(tmp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
     if (h == INVALID_HANDLE_VALUE) {
         set_errno_from_last_error();
+        std::free(tmp);
         return 0;
     }
     bool ok = write_zeros(h);
@@ -145,14 +152,15 @@ int16_t host_window_create(const char* path)
     CloseHandle(h);
     // The whole file takes the name at once; a screen that another process
     // put there meanwhile stays.
-    if (ok && !MoveFileExA(tmp, path, 0)) {
+    if (ok && !MoveFileExW(tmp, name.get(), 0)) {
         const DWORD error = GetLastError();
         if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
             ok = false;
             err = win_errno(error);
         }
     }
-    DeleteFileA(tmp);
+    DeleteFileW(tmp);
+    std::free(tmp);
     errno = err;
     return ok ? 1 : 0;
 }
@@ -187,8 +195,11 @@ int16_t host_window_guard(void (*work)(void* ctx), void* ctx)
 
 int16_t host_path_id(const char* path, host_file_id* id)
 {
-    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const long_path name(path);
+    if (!name)
+        return 0;
+    HANDLE h = CreateFileW(name.get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         set_errno_from_last_error();
         return 0;

@@ -13,6 +13,7 @@
 #include "host_font.h"
 #include "host_replace.h"
 #include "host_state.h"
+#include "long_path.h"
 #include "screen_file.h"
 #include "support/capture.h"
 #include "support/random_bytes.h"
@@ -51,6 +52,27 @@ private:
     }
     std::optional<std::string> screen_, local_;
 };
+
+// The names in a folder, however long its path, in the order they come
+// and with blanks between ("." and ".." left out).  (The C++ library's
+// folder listing does not reach past 260 characters here.)
+std::string names_in(const std::string& folder)
+{
+    const long_path path((folder + "\\*").c_str());
+    std::string names;
+    WIN32_FIND_DATAW found;
+    const HANDLE h = path ? FindFirstFileW(path.get(), &found) : INVALID_HANDLE_VALUE;
+    if (h == INVALID_HANDLE_VALUE)
+        return "(cannot list " + folder + ")";
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        names += (names.empty() ? "" : " ") + std::filesystem::path(name).string();
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return names;
+}
 
 class Win32Screen : public ::testing::Test {
 protected:
@@ -172,6 +194,74 @@ TEST_F(Win32Screen, WhatIsNoScreenFileIsRefusedWithTheMessagesOfEveryHost)
         plat_screen s;
         EXPECT_EQ(plat_screen_open(&s, 1), 0);
         EXPECT_EQ(err.text(), "cannot create screen " + dir.file("plain") + "\\screen: Not a directory\r\n");
+    }
+}
+
+// A state folder whose path is longer than 300 characters is made, with
+// the screen in it and nothing beside the screen.
+TEST_F(Win32Screen, ALongStateFolderIsMadeWithTheScreen)
+{
+    std::string local = dir.path();
+    for (char c = 'a'; c <= 'e'; ++c)
+        local += "\\" + std::string(60, c);
+    env.set(std::nullopt, local);
+    stream_capture err(PLAT_STDERR);
+    plat_screen s;
+    ASSERT_EQ(plat_screen_open(&s, 1), 1);
+    s.mem[PLAT_SCREEN_BYTES - 1] = 0x3C;
+    plat_screen t;
+    ASSERT_EQ(plat_screen_open(&t, 0), 1);
+    EXPECT_EQ(t.mem[PLAT_SCREEN_BYTES - 1], 0x3C);
+    plat_screen_close(&t);
+    plat_screen_close(&s);
+    EXPECT_EQ(err.text(), "");
+
+    const std::string folder = local + "\\vexa";
+    EXPECT_EQ(std::filesystem::file_size(folder + "\\screen"), static_cast<std::uintmax_t>(PLAT_SCREEN_BYTES));
+    EXPECT_EQ(names_in(folder), "screen") << "a temporary file was left behind";
+}
+
+// Every name reaches the wide calls as its full path marked \\?\ (which
+// lifts the 260-character limit on every Windows), resolved as Windows
+// resolves a name; a device, the console and a name already in one of
+// those forms keep their own.
+TEST(Win32Names, ALongPathIsTheFullPathWithThePrefix)
+{
+    std::wstring cwd(MAX_PATH, L'\0');
+    cwd.resize(GetCurrentDirectoryW(MAX_PATH, cwd.data()));
+    ASSERT_FALSE(cwd.empty());
+    const std::wstring here = L"\\\\?\\" + cwd + L"\\";
+    const std::string long_name(300, 'n');
+    struct {
+        std::string name;
+        std::wstring path;
+    } cases[] = {
+        {"out.vxa", here + L"out.vxa"},
+        {"a/b/../c/./out.vxa", here + L"a\\c\\out.vxa"},
+        {"out. ", here + L"out"},
+        {long_name, here + std::wstring(300, L'n')},
+        {"顔\\画像.vxa", here + L"顔\\画像.vxa"},
+        {"C:\\x\\y.vxa", L"\\\\?\\C:\\x\\y.vxa"},
+        {"c:/x/y.vxa", L"\\\\?\\c:\\x\\y.vxa"},
+        {"\\\\server\\share\\x.vxa", L"\\\\?\\UNC\\server\\share\\x.vxa"},
+        {"//server/share/x.vxa", L"\\\\?\\UNC\\server\\share\\x.vxa"},
+        {"\\\\?\\C:\\a/b", L"\\\\?\\C:\\a/b"},
+        {"\\\\.\\pipe\\p", L"\\\\.\\pipe\\p"},
+        {"NUL", L"\\\\.\\NUL"},
+        {"nul", L"\\\\.\\nul"},
+        {"CONOUT$", L"CONOUT$"},
+        {"conin$", L"conin$"},
+    };
+    for (const auto& c : cases) {
+        const long_path p(c.name.c_str());
+        ASSERT_TRUE(p) << c.name;
+        EXPECT_TRUE(std::wstring(p.get()) == c.path) << c.name;
+    }
+    for (const auto& [name, err] : {std::pair<const char*, int>{"", ENOENT}, {"\xff\xfe.vxa", EILSEQ}}) {
+        errno = 0;
+        const long_path p(name);
+        EXPECT_FALSE(p) << name;
+        EXPECT_EQ(errno, err) << name;
     }
 }
 

@@ -17,7 +17,9 @@
 // what the run's folder gets first: "screen:NAME" (DIR/NAME copied to
 // ./screen, which VEXA_SCREEN names), "screen:none" (VEXA_SCREEN names
 // ./screen, which is not there), "screen:folder" (./screen is a folder),
-// "copy:NAME:AS" (DIR/NAME copied to ./AS).  Without a screen setup
+// "screen-path:PATH" (VEXA_SCREEN names ./PATH, which the other items may
+// make), "copy:NAME:AS" (DIR/NAME copied to ./AS, its folders made),
+// "dir:PATH" (the folder ./PATH with its folders).  Without a screen setup
 // VEXA_SCREEN is ../in/screen.  The inputs are named in ARGS as ../in/NAME:
 // the runs start in a folder beside DIR.  Every random input comes from
 // SEED (default 0) and a fixed number of its own: the same SEED gives the
@@ -674,6 +676,64 @@ void screen_program_inputs()
     }
 }
 
+// A relative path of five folders of 60 characters, 304 in all: with a
+// name in it, longer than the 260 characters that Windows' calls allow a
+// path unless it is given in full with the \\?\ prefix.  Folder k is the
+// k-th piece of `pieces` repeated (UTF-8; 60 a whole number of its
+// characters).
+std::string long_folder(const std::vector<std::string>& pieces)
+{
+    std::string path;
+    for (const std::string& piece : pieces) {
+        const auto chars = std::count_if(piece.begin(), piece.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        if (!path.empty())
+            path += "/";
+        for (long n = 0; n < 60; n += chars)
+            path += piece;
+    }
+    return path;
+}
+
+// Every program with inputs, outputs and screens whose paths are longer
+// than 300 characters, some of them not ASCII: reading, writing a new file
+// and replacing an old one, a screen that is there and one made with its
+// folders; and the failures that must leave nothing behind (a missing
+// folder, a folder in the target's place or the screen's, a screen cut
+// short).
+void long_path_inputs()
+{
+    const std::string L = long_folder({"a", "b", "c", "d", "e"});
+    const std::string J = long_folder({"画像", "顔", "家と庭", "ワールド", "名前"});
+    const std::string G = "long_paths";
+    run(G, true, "txt2vexa ../in/pic256.txt " + L + "/out.vxa", "dir:" + L);
+    run(G, true, "txt2vexa ../in/pic256.txt " + L + "/old.vxa", "copy:t256-2.vxa:" + L + "/old.vxa");
+    run(G, true, "txt2vexa " + L + "/pic.txt " + L + "/out.vxa", "copy:pic256.txt:" + L + "/pic.txt");
+    run(G, true, "txt2vexa ../in/pic256.txt " + J + "/家.vxa", "dir:" + J);
+    run(G, true, "vexadump " + L + "/in.vxa", "copy:t576-1.vxa:" + L + "/in.vxa");
+    run(G, true, "vexadump -r " + J + "/顔.vxa", "copy:t576-2.vxa:" + J + "/顔.vxa");
+    run(G, true, "vexa2png " + L + "/in.vxa " + L + "/out.png", "copy:t576-1.vxa:" + L + "/in.vxa");
+    run(G, true, "png2vexa " + L + "/in.png " + L + "/out.vxa", "copy:good.png:" + L + "/in.png");
+    run(G, true, "img2vexa " + L + "/in.png " + L + "/out.vxa", "copy:photo-rgb8-160x120.png:" + L + "/in.png");
+
+    const std::string screen = "copy:screen:" + L + "/screen,screen-path:" + L + "/screen";
+    run(G, true, "vexashow ../in/t576-1.vxa 10 10", "copy:zeros:" + L + "/screen,screen-path:" + L + "/screen");
+    run(G, true, "vexashow ../in/t576-1.vxa 10 10", "screen-path:" + L + "/new/screen");
+    run(G, true, "vexashow -r ../in/t256-2.vxa 600 200", "screen-path:" + J + "/screen");
+    run(G, true, "vexascreen png " + L + "/out.png", screen);
+    run(G, true, "vexascreen term -width:80", screen);
+    run(G, true, "vexascreen clear 2", screen);
+    run(G, true, "vexascreen text 5 7 Hello", screen);
+    run(G, true, "vexascreen grab 8 8 32x32 " + L + "/out.vxa", screen);
+
+    run(G, false, "txt2vexa ../in/pic256.txt " + L + "/no/such/out.vxa", "dir:" + L);
+    run(G, false, "txt2vexa ../in/pic256.txt " + L + "/folder", "dir:" + L + "/folder");
+    run(G, false, "png2vexa ../in/good.png " + L + "/folder", "dir:" + L + "/folder");
+    run(G, false, "vexadump " + L + "/missing.vxa", "dir:" + L);
+    run(G, false, "vexashow ../in/t576-1.vxa 10 10", "dir:" + L + "/screen,screen-path:" + L + "/screen");
+    run(G, false, "vexashow ../in/t576-1.vxa 10 10", "copy:short:" + L + "/screen,screen-path:" + L + "/screen");
+    run(G, false, "vexascreen term", "dir:" + L + ",screen-path:" + L + "/screen");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -693,6 +753,7 @@ int main(int argc, char** argv)
         screen_inputs();
         text_tool_inputs();
         screen_program_inputs();
+        long_path_inputs();
         img2vexa_inputs(dir, cases, base_seed);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vexa_compare_inputs: %s\n", e.what());

@@ -65,13 +65,16 @@ prepare() {
         case $item in
             screen:none) VEXA_SCREEN=screen ;;
             screen:folder) VEXA_SCREEN=screen; mkdir "$work/$side/screen" ;;
+            screen-path:*) VEXA_SCREEN=${item#screen-path:} ;;
             screen:*) VEXA_SCREEN=screen; cp "$work/in/${item#screen:}" "$work/$side/screen" ;;
             copy:*)
                 name=${item#copy:}
                 as=${name#*:}
                 name=${name%%:*}
+                mkdir -p "$(dirname "$work/$side/$as")"
                 cp "$work/in/$name" "$work/$side/$as"
                 ;;
+            dir:*) mkdir -p "$work/$side/${item#dir:}" ;;
             *) echo "unknown setup $item"; exit 2 ;;
         esac
     done
