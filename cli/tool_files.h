@@ -1,16 +1,21 @@
-// The files that a front-end's command line names, where "-" stands for
-// standard input (a file read) or standard output (a file written).  "-" is
-// handle 0 or 1 itself on every host: Windows has no /dev/stdin, and a pipe
-// has no name to open.
+// The command line and the files of a front-end, by the host's conventions:
+// the words sorted as the host sorts them (args_parse_host: "--" ends the
+// options, a word that begins with "/" is a path), and "-" for standard
+// input (a file read) or standard output (a file written).  "-" is handle 0
+// or 1 itself on every host: Windows has no /dev/stdin, and a pipe has no
+// name to open.
 //
-//     arg_set* args = tool_parse(tool_start(argc), argv);   // "-" a parameter
-//     int fd = tool_open_read(args_param(args, 1));
+//     arg_set* args = tool_parse(tool_start(argc), argv);
+//     int fd = tool_open_read(args_param(args, 1));   // "cannot open NAME: WHY" said
 //     ... host_read(fd, ...) ...
 //     tool_close(fd);
 //     if (!tool_write_file(args_param(args, 2), bytes, n)) ... the message is out
 //
 // Messages name "-" as "standard input" or "standard output"
-// (tool_file_label).  The machine programs read and write names only.
+// (tool_file_label).  A refusal to open a file that a front-end reads
+// itself says why in the host's words (errno, as the host sets it); the
+// files read and written through the library (vexa_load, vexa_save,
+// plat_write_file) keep its lines.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +23,8 @@
 #include "args.h"
 #include "vexa.h"
 
-// args_parse, except that a lone "-" is a parameter: args_parse takes it
-// for an option of no name (as it takes "/" alone, which stays an option).
-// Null when memory runs out.
+// The argument set of a front-end's command line: args_parse_host.  Null
+// when memory runs out.
 arg_set* tool_parse(int16_t argc, const char* const* argv);
 
 // Whether name is "-".
@@ -30,7 +34,7 @@ bool tool_is_standard(const char* name);
 const char* tool_file_label(const char* name, bool reading);
 
 // host_open_read, or the standard input's handle for "-".  -1 when the file
-// cannot be opened; nothing is printed.
+// cannot be opened, after "cannot open NAME: WHY" on standard error.
 int tool_open_read(const char* name);
 // Closes what tool_open_read opened (the standard input stays open).
 void tool_close(int handle);

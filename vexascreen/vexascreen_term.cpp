@@ -236,15 +236,13 @@ colours terminal_colours(bool asked)
 
 int vs_term(arg_set* args)
 {
-    static const char* const options[] = {"width", "tall", "colour", "follow", nullptr};
     int width = 0;  // not given
     bool tall = false;
     bool colour = false;
     bool following = false;
-    if (!tool_known_options(args, options, "term") ||
-        !tool_number_option(args, "width", MIN_COLUMNS, MAX_COLUMNS, &width, "term") ||
-        !tool_flag_option(args, "tall", &tall, "term") || !tool_flag_option(args, "colour", &colour, "term") ||
-        !tool_flag_option(args, "follow", &following, "term"))
+    const tool_option options[] = {tool_number("width", MIN_COLUMNS, MAX_COLUMNS, &width), tool_flag("tall", &tall),
+                                   tool_flag("colour", &colour), tool_flag("follow", &following)};
+    if (!tool_read_options(args, options, "term"))
         return TOOL_USAGE;
     if (args_count(args) != 1) {
         plat_puts(PLAT_STDERR, "term: takes no file name\n");
