@@ -5,11 +5,16 @@
 
 #include "dos_out.h"
 #include "host_file.h"
+#include "tool_main.h"
 #include "write_file.h"
 
 namespace {
 
 constexpr int STDIN_HANDLE = 0;
+
+// Whether standard output takes what is written to it: not when it was
+// closed at the start and stands on the null device.
+bool stdout_open_at_start() { return host_std_stream_was_closed(HOST_STDOUT) == 0; }
 
 }  // namespace
 
@@ -43,7 +48,7 @@ void tool_close(int handle)
 int16_t tool_write_file(const char* name, const void* bytes, int32_t n)
 {
     if (tool_is_standard(name)) {
-        if (n < 0 || (n > 0 && host_write(HOST_STDOUT, bytes, n) != n)) {
+        if (n < 0 || !stdout_open_at_start() || (n > 0 && host_write(HOST_STDOUT, bytes, n) != n)) {
             plat_report(PLAT_WRITE_ERROR, "standard output");
             return 0;
         }
@@ -66,4 +71,18 @@ int16_t tool_save_vexa(vexa_image* img, const char* name)
         return vexa_save(img, name);
     const int32_t n = img->size >= 0 && img->size <= VEXA_MAX_BYTES ? img->size : -1;
     return tool_write_file(name, img->pixels, n);
+}
+
+bool tool_stdout_reached()
+{
+    const bool flushed = plat_flush(PLAT_STDOUT) != 0;
+    return flushed && stdout_open_at_start();
+}
+
+int tool_flush_output()
+{
+    if (tool_stdout_reached())
+        return TOOL_DONE;
+    plat_report(PLAT_WRITE_ERROR, "standard output");
+    return TOOL_FAILED;
 }

@@ -16,6 +16,11 @@
 // itself says why in the host's words (errno, as the host sets it); the
 // files read and written through the library (vexa_load, vexa_save,
 // plat_write_file) keep its lines.
+//
+// A standard output that was closed when the program started (opened on
+// the null device by tool_start) takes nothing: whatever a front-end writes
+// there is "write error standard output", status 2, as on a full disk.  The
+// machine programs keep their own rule and never ask.
 #pragma once
 
 #include <cstdint>
@@ -51,3 +56,11 @@ int16_t tool_write_file(const char* name, const void* bytes, int32_t n);
 int16_t tool_load_vexa(vexa_image* img, const char* name);
 // vexa_save, or for "-" the pixel bytes on standard output (tool_write_file).
 int16_t tool_save_vexa(vexa_image* img, const char* name);
+
+// Writes out what the DOS text stream holds for standard output: true when
+// every byte written there so far reached it, false after a failed write
+// or when standard output was closed at the start.  Nothing is printed.
+bool tool_stdout_reached();
+// The same, said: TOOL_DONE, or TOOL_FAILED after "write error standard
+// output".  A front-end that prints on standard output ends with it.
+int tool_flush_output();

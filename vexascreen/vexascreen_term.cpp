@@ -33,6 +33,7 @@
 
 #include "dos_out.h"
 #include "host_term.h"
+#include "tool_files.h"
 #include "tool_main.h"
 #include "tool_options.h"
 #include "vexascreen.h"
@@ -203,7 +204,7 @@ int follow(const look& k)
             const std::string text = std::string(HOME) + preview(shown, k, NEXT_LINE, false) +
                                      END_OF_LINE + END_OF_SCREEN;
             plat_puts(PLAT_STDOUT, text.c_str());
-            if (!plat_flush(PLAT_STDOUT)) {
+            if (!tool_stdout_reached()) {
                 status = TOOL_FAILED;
                 break;
             }
@@ -268,5 +269,5 @@ int vs_term(arg_set* args)
     if (!vs_read_screen(&v))
         return TOOL_FAILED;
     plat_puts(PLAT_STDOUT, preview(v, k, "\n", true).c_str());
-    return tool_flush_stdout();
+    return tool_flush_output();
 }

@@ -79,14 +79,17 @@ TEST_P(help_of, VersionIsTheNameAndVersion)
 }
 
 // A help or version that cannot be written is a failure, said on standard
-// error (POSIX: /dev/full).
+// error (POSIX: /dev/full, or standard output closed when the program
+// starts).
 TEST_P(help_of, ThatCannotBeWrittenIsStatus2)
 {
     for (const char* word : {"--help", "--version"}) {
-        const run_result r = sh(sh_quote(program_path(GetParam().name)) + " " + word + " > /dev/full");
-        EXPECT_EQ(r.status, 2) << word;
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "write error standard output\r\n") << word;
+        for (const char* to : {" > /dev/full", " >&-"}) {
+            const run_result r = sh(sh_quote(program_path(GetParam().name)) + " " + word + to);
+            EXPECT_EQ(r.status, 2) << word << to;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "write error standard output\r\n") << word << to;
+        }
     }
 }
 
@@ -201,6 +204,7 @@ TEST(converters_dash, FailuresNameTheStream)
         std::string err;
     };
     const std::string sizes = " a vexa file is 576, 256 or 384 bytes (a longer one is read as its first 576)\r\n";
+    const std::string i2v = sh_quote(program_path("img2vexa"));
     const failure cases[] = {
         {v2p + " - " + old + " < " + sh_quote(dir.file("empty")), "standard input is 0 bytes;" + sizes},
         {"head -c 300 " + a_vxa + " | " + v2p + " - " + old, "standard input is 300 bytes;" + sizes},
@@ -210,6 +214,10 @@ TEST(converters_dash, FailuresNameTheStream)
         {p2v + " - " + old + " < " + a_vxa, "standard input is not a PNG\r\n"},
         {"head -c 100 " + a_png + " | " + p2v + " - " + old, "standard input is a truncated PNG\r\n"},
         {p2v + " " + a_png + " - > /dev/full", "write error standard output\r\n"},
+        // Standard output closed when the program starts: nothing reaches it.
+        {v2p + " " + a_vxa + " - >&-", "write error standard output\r\n"},
+        {p2v + " " + a_png + " - >&-", "write error standard output\r\n"},
+        {i2v + " " + a_png + " - >&-", "write error standard output\r\n"},
     };
     for (const failure& c : cases) {
         write_file(dir.file("old"), "old contents");

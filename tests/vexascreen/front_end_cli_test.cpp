@@ -1,9 +1,9 @@
 // vexascreen's command line by the host's conventions: --help and --version
 // anywhere on the line, before any mode looks at its words or the screen,
-// "-" as standard output for the files that png and grab write, "--"
-// ending the options, a word that begins with "/" a parameter, and of an
-// option given more than once each checked and the last one counting, in
-// every mode.
+// "-" as standard output for the files that png and grab write (and a
+// standard output closed at the start refused), "--" ending the options, a
+// word that begins with "/" a parameter, and of an option given more than
+// once each checked and the last one counting, in every mode.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -112,6 +112,22 @@ TEST(vexascreen_dash, AFailedWriteNamesStandardOutput)
         cases.push_back("png -");
     for (const std::string& words : cases) {
         const run_result r = sh_vexascreen(screen, words + " > /dev/full");
+        EXPECT_EQ(r.status, 2) << words;
+        EXPECT_EQ(r.err, "write error standard output\r\n") << words;
+    }
+}
+
+// Standard output closed when vexascreen starts: what png, grab, term and
+// --help write there goes nowhere, and that is a failure.
+TEST(vexascreen_dash, AStandardOutputClosedAtTheStartIsAWriteError)
+{
+    test_screen screen;
+    draw_sample();
+    std::vector<std::string> cases = {"grab 0 0 32x32 -", "term", "term -width:20 -colour", "--help", "--version"};
+    if (VEXA_HAVE_PNG)
+        cases.push_back("png - -scale:2");
+    for (const std::string& words : cases) {
+        const run_result r = sh_vexascreen(screen, words + " >&-");
         EXPECT_EQ(r.status, 2) << words;
         EXPECT_EQ(r.err, "write error standard output\r\n") << words;
     }
