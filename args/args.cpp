@@ -9,12 +9,27 @@
 
 namespace {
 
-bool is_option(std::string_view word)
+// What a word of the command line is, by one of the two conventions.
+enum class word_kind { param, option, end_of_options };
+
+// The machine's: "-" starts an option, and so does "/" unless the word goes
+// on like a path.
+word_kind machine_word(std::string_view word, bool)
 {
     if (word.starts_with('-'))
-        return true;
-    // "/" starts an option unless the word goes on like a path.
-    return word.starts_with('/') && word.find('/', 1) == std::string_view::npos;
+        return word_kind::option;
+    const bool option = word.starts_with('/') && word.find('/', 1) == std::string_view::npos;
+    return option ? word_kind::option : word_kind::param;
+}
+
+// The host's: "-" followed by anything starts an option, until the first
+// "--"; "-" alone and every word after "--" are parameters, whatever they
+// hold.
+word_kind host_word(std::string_view word, bool options_ended)
+{
+    if (options_ended || word.size() < 2 || word[0] != '-')
+        return word_kind::param;
+    return word == "--" ? word_kind::end_of_options : word_kind::option;
 }
 
 // A copy of text with a NUL after it, in a block of exactly that size.
@@ -54,7 +69,11 @@ int16_t length_of(const char* text) { return static_cast<int16_t>(std::strlen(te
 
 const char* args_basename(const char* path) { return base_of(path).data(); }
 
-arg_set* args_parse(int16_t argc, const char* const* argv)
+namespace {
+
+// The argument set of argv, each word sorted by kind_of (which is told
+// whether a "--" has ended the options).
+arg_set* parse_by(int16_t argc, const char* const* argv, word_kind (*kind_of)(std::string_view, bool))
 {
     auto* set = static_cast<arg_set*>(plat_malloc(sizeof(arg_set)));
     if (set == nullptr)
@@ -71,9 +90,15 @@ arg_set* args_parse(int16_t argc, const char* const* argv)
         return nullptr;
     }
 
+    bool options_ended = false;
     for (int16_t i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
-        const bool option = is_option(word);
+        const word_kind kind = kind_of(word, options_ended);
+        if (kind == word_kind::end_of_options) {
+            options_ended = true;
+            continue;
+        }
+        const bool option = kind == word_kind::option;
         char*** list = option ? &set->options : &set->params;
         int16_t* count = option ? &set->option_count : &set->param_count;
         // An option is kept without its first character.
@@ -88,6 +113,12 @@ arg_set* args_parse(int16_t argc, const char* const* argv)
     }
     return set;
 }
+
+}  // namespace
+
+arg_set* args_parse(int16_t argc, const char* const* argv) { return parse_by(argc, argv, machine_word); }
+
+arg_set* args_parse_host(int16_t argc, const char* const* argv) { return parse_by(argc, argv, host_word); }
 
 void args_release(arg_set* set)
 {

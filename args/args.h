@@ -1,10 +1,20 @@
 // The argument set: a program's arguments sorted into parameters and
 // options, each kept as a copy of its own.
 //
-// A word is an option when it begins with "-", or with "/" and holds no
-// further "/" (so "/r" is an option and "/home/me/face.vxa" a parameter).
+// Words are sorted by one of two conventions:
+//
+// - the machine's (args_parse): a word is an option when it begins with
+//   "-", or with "/" and holds no further "/" (so "/r" is an option and
+//   "/home/me/face.vxa" a parameter);
+// - the host's (args_parse_host), for the programs with host conventions:
+//   a word is an option when it begins with "-" and is longer than "-"; a
+//   word "--" ends the options (it is dropped, and every word after it is a
+//   parameter); "-" alone and a word that begins with "/" are parameters.
+//
 // An option is stored without its first character and may carry a value
-// behind its first ":" or "=".  Its name is its text before that.
+// behind its first ":" or "=".  Its name is its text before that.  (By the
+// host's convention that first character is always "-", so "-" and the
+// option as stored are the word as typed.)
 //
 // A program makes the set with args_parse(argc, argv), asks it for its
 // parameters (args_param, counted from 1) and options, and frees it with
@@ -36,6 +46,8 @@ struct arg_set {
 };
 
 arg_set* args_parse(int16_t argc, const char* const* argv);
+// The set by the host's convention, made and freed as args_parse's.
+arg_set* args_parse_host(int16_t argc, const char* const* argv);
 void args_free(arg_set* set);
 
 const char* args_progname(arg_set* set);
@@ -82,8 +94,7 @@ int16_t args_parse_number(const char* text, int min, int max, int* value);
 int16_t args_number_option(arg_set* set, const char* name, int min, int max, int* value);
 
 // The module's own steps, public for its tests and fuzz target and for a
-// program that looks at an option word itself (img2vexa's option checks
-// use args_find_sep).
+// program that looks at an option word itself.
 const char* args_basename(const char* path);
 int16_t args_find_sep(const char* text);
 // args_find_option by the machine's rule.

@@ -1,16 +1,26 @@
-// The files that a front-end's command line names, where "-" stands for
-// standard input (a file read) or standard output (a file written).  "-" is
-// handle 0 or 1 itself on every host: Windows has no /dev/stdin, and a pipe
-// has no name to open.
+// The command line and the files of a front-end, by the host's conventions:
+// the words sorted as the host sorts them (args_parse_host: "--" ends the
+// options, a word that begins with "/" is a path), and "-" for standard
+// input (a file read) or standard output (a file written).  "-" is handle 0
+// or 1 itself on every host: Windows has no /dev/stdin, and a pipe has no
+// name to open.
 //
-//     arg_set* args = tool_parse(tool_start(argc), argv);   // "-" a parameter
-//     int fd = tool_open_read(args_param(args, 1));
+//     arg_set* args = tool_parse(tool_start(argc), argv);
+//     int fd = tool_open_read(args_param(args, 1));   // "cannot open NAME: WHY" said
 //     ... host_read(fd, ...) ...
 //     tool_close(fd);
 //     if (!tool_write_file(args_param(args, 2), bytes, n)) ... the message is out
 //
 // Messages name "-" as "standard input" or "standard output"
-// (tool_file_label).  The machine programs read and write names only.
+// (tool_file_label).  A refusal to open a file that a front-end reads
+// itself says why in the host's words (errno, as the host sets it); the
+// files read and written through the library (vexa_load, vexa_save,
+// plat_write_file) keep its lines.
+//
+// A standard output that was closed when the program started (opened on
+// the null device by tool_start) takes nothing: whatever a front-end writes
+// there is "write error standard output", status 2, as on a full disk.  The
+// machine programs keep their own rule and never ask.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +28,8 @@
 #include "args.h"
 #include "vexa.h"
 
-// args_parse, except that a lone "-" is a parameter: args_parse takes it
-// for an option of no name (as it takes "/" alone, which stays an option).
-// Null when memory runs out.
+// The argument set of a front-end's command line: args_parse_host.  Null
+// when memory runs out.
 arg_set* tool_parse(int16_t argc, const char* const* argv);
 
 // Whether name is "-".
@@ -30,7 +39,7 @@ bool tool_is_standard(const char* name);
 const char* tool_file_label(const char* name, bool reading);
 
 // host_open_read, or the standard input's handle for "-".  -1 when the file
-// cannot be opened; nothing is printed.
+// cannot be opened, after "cannot open NAME: WHY" on standard error.
 int tool_open_read(const char* name);
 // Closes what tool_open_read opened (the standard input stays open).
 void tool_close(int handle);
@@ -47,3 +56,11 @@ int16_t tool_write_file(const char* name, const void* bytes, int32_t n);
 int16_t tool_load_vexa(vexa_image* img, const char* name);
 // vexa_save, or for "-" the pixel bytes on standard output (tool_write_file).
 int16_t tool_save_vexa(vexa_image* img, const char* name);
+
+// Writes out what the DOS text stream holds for standard output: true when
+// every byte written there so far reached it, false after a failed write
+// or when standard output was closed at the start.  Nothing is printed.
+bool tool_stdout_reached();
+// The same, said: TOOL_DONE, or TOOL_FAILED after "write error standard
+// output".  A front-end that prints on standard output ends with it.
+int tool_flush_output();

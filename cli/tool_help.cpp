@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dos_out.h"
+#include "tool_files.h"
 #include "tool_main.h"
 
 bool tool_help_or_version(arg_set* args, const char* name, const char* help, int* status)
@@ -16,7 +17,7 @@ bool tool_help_or_version(arg_set* args, const char* name, const char* help, int
         } else {
             continue;
         }
-        *status = tool_flush_stdout();
+        *status = tool_flush_output();
         return true;
     }
     return false;

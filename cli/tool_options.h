@@ -1,25 +1,59 @@
-// The checks of a front-end's options and numbers (vexascreen's modes, the
-// PNG converters).  A front-end first checks that every option given is one
-// it knows (tool_known_options), then reads each of its options: a number
-// (tool_number_option) or a flag (tool_flag_option).  Each check prints one
-// line saying what is wrong on standard error, headed by who (the program
-// or the mode), and returns false; the caller then answers with its usage
-// and status 1.
+// The options of a front-end (vexascreen's modes, the converters), by the
+// host's conventions: one table for each program or mode names every option
+// it takes and reads the option's value into the program's settings.
 //
-// Options are matched by the argument set's exact rule (args.h), the
-// host's convention; the three machine programs keep the machine's own rule
-// and ask the argument set directly (args_has_option).  A number that is a
-// parameter is read with args_parse_number.  Nothing here exits or prints
-// the usage.
+//     int scale = 1;
+//     bool tall = false;
+//     const tool_option options[] = {tool_number("scale", 1, 8, &scale), tool_flag("tall", &tall)};
+//     if (!tool_read_options(args, options, "png"))
+//         return TOOL_USAGE;   // the line saying what is wrong is out
+//
+// The rules:
+// - an option is known by its whole name (the argument set's exact rule:
+//   "-scale:2" is -scale, "-scalex:2" is unknown), and every option given
+//   must be one of the table's;
+// - every occurrence of an option is read, in the order given, so that each
+//   is checked and the last one counts ("-scale:2 -scale:3" is scale 3,
+//   "-scale:2 -scale:0" is refused);
+// - a refusal is one line on standard error headed by who (the program or
+//   the mode), quoting the word as typed for an unknown option:
+//   "WHO: unknown option --size=32x32", "WHO: -scale takes a whole number
+//   from 1 to 8, as in -scale:1"; the caller then answers with its usage and
+//   status 1.
+//
+// The three machine programs keep the machine's own rule (a name matched by
+// prefix, the first occurrence counting) and ask the argument set directly
+// (args_has_option).  A number that is a parameter is read with
+// args_parse_number.  Nothing here exits or prints the usage.
 #pragma once
+
+#include <functional>
+#include <span>
+#include <string>
 
 #include "args.h"
 
-// Every option given must be one of the names (a null-terminated list):
-// args_unknown_option.
-bool tool_known_options(arg_set* args, const char* const* names, const char* who);
-// The option, when given, must carry a whole number from min to max; *value
-// keeps its default otherwise: args_number_option.
-bool tool_number_option(arg_set* args, const char* name, int min, int max, int* value, const char* who);
-// A flag option: true when given; given with a value, it is refused.
-bool tool_flag_option(arg_set* args, const char* name, bool* on, const char* who);
+struct tool_option {
+    const char* name;  // without its "-"
+    // What the option takes, as said after "-NAME takes " when a value is
+    // refused: "no value", "a whole number from 1 to 8, as in -scale:1".
+    std::string takes;
+    // Reads the value of one occurrence: its text after ":" or "=", null
+    // when the word has none.  False refuses it.
+    std::function<bool(const char* value)> read;
+};
+
+// A flag: given without a value, it sets *on; with one, it is refused.
+tool_option tool_flag(const char* name, bool* on);
+// A whole number from min to max into *value (args_parse_number); no value,
+// or anything else, is refused.  (0 <= min <= max.)
+tool_option tool_number(const char* name, int min, int max, int* value);
+// One of words (a list ended by a null), its index into *index; takes says
+// what they are ("48x48, 32x32 or 64x24").
+tool_option tool_choice(const char* name, const char* const* words, int* index, std::string takes);
+
+// Checks the options of args against the table and reads them: first that
+// every option given is the table's, then each entry in the table's order,
+// every occurrence of it in the order given.  True when all are read; false
+// after the one line that names the first fault.
+bool tool_read_options(arg_set* args, std::span<const tool_option> table, const char* who);

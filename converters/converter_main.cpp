@@ -20,14 +20,14 @@ int converter_main(int argc, char** argv, const char* name, const char* usage, c
         return status;
     }
     const char* prog = args_progname(args);
-    static const char* const with_quantise[] = {"r", "scale", "quantise", nullptr};
-    static const char* const with_indexed[] = {"r", "scale", "indexed", nullptr};
     png_bridge_options opt;
-    if (!tool_known_options(args, takes_quantise ? with_quantise : with_indexed, prog) ||
-        !tool_number_option(args, "scale", 1, PNG_BRIDGE_MAX_SCALE, &opt.scale, prog) ||
-        !tool_flag_option(args, "r", &opt.reverse, prog) ||
-        (takes_quantise && !tool_flag_option(args, "quantise", &opt.quantise, prog)) ||
-        (!takes_quantise && !tool_flag_option(args, "indexed", &opt.indexed, prog)) || args_count(args) < 2)
+    // The options, in the order they are checked.
+    const tool_option options[] = {
+        tool_number("scale", 1, PNG_BRIDGE_MAX_SCALE, &opt.scale),
+        tool_flag("r", &opt.reverse),
+        takes_quantise ? tool_flag("quantise", &opt.quantise) : tool_flag("indexed", &opt.indexed),
+    };
+    if (!tool_read_options(args, options, prog) || args_count(args) < 2)
         tool_usage(usage, prog);
 
     status = work(img, opt, args_param(args, 1), args_param(args, 2));

@@ -1,11 +1,11 @@
 // img2vexa: any PNG or JPEG picture onto a vexa image, resampled, toned and
 // dithered to the four levels (picture.h), or mapped onto them colour by
 // colour.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "args.h"
 #include "dos_out.h"
@@ -13,6 +13,8 @@
 #include "jpeg_reader.h"
 #include "picture.h"
 #include "png_bridge.h"
+#include "read_limits.h"
+#include "tool_files.h"
 #include "tool_help.h"
 #include "tool_main.h"
 #include "tool_options.h"
@@ -54,31 +56,10 @@ constexpr const char* HELP =
     "Greys are mixed in linear light (the sRGB curve), so that a dithered area\n"
     "shows the light of the picture there. Level 0 is white, 3 black.\n";
 
-constexpr uint64_t MAX_PIXELS = 1ull << 28;
-
 [[noreturn]] void usage_error(const char* prog, const char* what)
 {
     plat_printf(PLAT_STDERR, "%s: %s\n", prog, what);
     tool_usage(USAGE, prog);
-}
-
-// A word of the command line that names a file: "-" (which the argument set
-// takes for an option of no name), "/" alone (likewise, and a folder), or a
-// parameter.
-std::vector<const char*> file_names(arg_set* args, int argc, char** argv)
-{
-    std::vector<const char*> files;
-    int16_t next = 1;
-    for (int i = 1; i < argc; ++i) {
-        const char* word = argv[i];
-        if (std::strcmp(word, "-") == 0 || std::strcmp(word, "/") == 0) {
-            files.push_back(word);
-        } else if (next <= args_count(args) && std::strcmp(word, args_param(args, next)) == 0) {
-            files.push_back(args_param(args, next));
-            ++next;
-        }
-    }
-    return files;
 }
 
 // A decimal number from 0.2 to 5 with at most three decimals, as thousandths.
@@ -149,77 +130,57 @@ bool parse_map(const char* text, std::array<uint32_t, 4>* map)
     return *p == '\0';
 }
 
-// One of the names, by its value: its index, or -1.
-int choice(const char* value, const char* const* names)
-{
-    for (int i = 0; value != nullptr && names[i] != nullptr; ++i) {
-        if (std::strcmp(value, names[i]) == 0)
-            return i;
-    }
-    return -1;
-}
-
-// The options into opt; a bad one is a usage error.
+// The options into opt; a bad one is a usage error.  Of an option given
+// more than once, each is checked and the last one counts.
 void read_options(arg_set* args, const char* prog, picture_options* opt)
 {
-    static const char* const known[] = {"size", "fit",    "fill", "stretch", "dither", "normalise",
-                                        "gamma", "levels", "map",  "bg",      "r",      "",  nullptr};
-    if (!tool_known_options(args, known, prog))
-        tool_usage(USAGE, prog);
-    // "-" and "/" are file names; any other option of no name is unknown.
-    for (int16_t n = 1; n <= args_option_count(args); ++n) {
-        const char* option = args_option(args, n);
-        if (option[0] != '\0' && args_find_sep(option) == 0) {
-            plat_printf(PLAT_STDERR, "%s: unknown option %s\n", prog, option);
-            tool_usage(USAGE, prog);
-        }
-    }
-
     bool fit = false, fill = false, stretch = false, normalise = false, reverse = false;
-    if (!tool_flag_option(args, "fit", &fit, prog) || !tool_flag_option(args, "fill", &fill, prog) ||
-        !tool_flag_option(args, "stretch", &stretch, prog) || !tool_flag_option(args, "normalise", &normalise, prog) ||
-        !tool_flag_option(args, "r", &reverse, prog) ||
-        !tool_number_option(args, "bg", 0, 3, &opt->background, prog))
+    bool map_given = false;
+    static const char* const SIZES[] = {"48x48", "32x32", "64x24", nullptr};
+    static const char* const DITHERS[] = {"fs", "atkinson", "ordered", "none", nullptr};
+    static const picture_dither DITHER_OF[] = {picture_dither::fs, picture_dither::atkinson, picture_dither::ordered,
+                                               picture_dither::none};
+    static const char* const LEVELS[] = {"grey", "rank", nullptr};
+    int size = -1, dither = -1, levels = -1;
+    // The options, in the order they are checked.
+    const tool_option options[] = {
+        tool_flag("fit", &fit),
+        tool_flag("fill", &fill),
+        tool_flag("stretch", &stretch),
+        tool_flag("normalise", &normalise),
+        tool_flag("r", &reverse),
+        tool_number("bg", 0, 3, &opt->background),
+        tool_choice("size", SIZES, &size, "48x48, 32x32 or 64x24"),
+        tool_choice("dither", DITHERS, &dither, "fs, atkinson, ordered or none"),
+        {"gamma", "a number from 0.2 to 5, as in -gamma:1.8",
+         [opt](const char* value) { return parse_gamma(value, &opt->gamma_milli); }},
+        tool_choice("levels", LEVELS, &levels, "grey or rank"),
+        {"map", "four colours RRGGBB, as in -map:9bbc0f,8bac0f,306230,0f380f",
+         [opt, &map_given](const char* value) {
+             map_given = true;
+             return parse_map(value, &opt->map);
+         }},
+    };
+    if (!tool_read_options(args, options, prog))
         tool_usage(USAGE, prog);
     if (fit + fill + stretch > 1)
         usage_error(prog, "-fit, -fill and -stretch exclude each other");
+    if (map_given && levels >= 0)
+        usage_error(prog, "-map and -levels exclude each other");
+
     opt->fit = fill ? picture_fit::fill : stretch ? picture_fit::stretch : picture_fit::fit;
     opt->normalise = normalise;
     opt->reverse = reverse;
-
-    if (args_has_option(args, "size")) {
-        static const char* const sizes[] = {"48x48", "32x32", "64x24", nullptr};
-        const int s = choice(args_option_value(args, "size"), sizes);
-        if (s < 0)
-            usage_error(prog, "-size takes 48x48, 32x32 or 64x24");
-        opt->width = vexa_size_table[s].width;
-        opt->height = vexa_size_table[s].height;
+    if (size >= 0) {
+        opt->width = vexa_size_table[size].width;
+        opt->height = vexa_size_table[size].height;
     }
-    if (args_has_option(args, "dither")) {
-        static const char* const ways[] = {"fs", "atkinson", "ordered", "none", nullptr};
-        static const picture_dither dithers[] = {picture_dither::fs, picture_dither::atkinson,
-                                                 picture_dither::ordered, picture_dither::none};
-        const int d = choice(args_option_value(args, "dither"), ways);
-        if (d < 0)
-            usage_error(prog, "-dither takes fs, atkinson, ordered or none");
-        opt->dither = dithers[d];
-    }
-    if (args_has_option(args, "gamma") && !parse_gamma(args_option_value(args, "gamma"), &opt->gamma_milli))
-        usage_error(prog, "-gamma takes a number from 0.2 to 5, as in -gamma:1.8");
-    if (args_has_option(args, "levels")) {
-        static const char* const ways[] = {"grey", "rank", nullptr};
-        const int l = choice(args_option_value(args, "levels"), ways);
-        if (l < 0)
-            usage_error(prog, "-levels takes grey or rank");
-        opt->levels = l == 0 ? picture_levels::grey : picture_levels::rank;
-    }
-    if (args_has_option(args, "map")) {
-        if (args_has_option(args, "levels"))
-            usage_error(prog, "-map and -levels exclude each other");
-        if (!parse_map(args_option_value(args, "map"), &opt->map))
-            usage_error(prog, "-map takes four colours RRGGBB, as in -map:9bbc0f,8bac0f,306230,0f380f");
+    if (dither >= 0)
+        opt->dither = DITHER_OF[dither];
+    if (levels >= 0)
+        opt->levels = levels == 0 ? picture_levels::grey : picture_levels::rank;
+    if (map_given)
         opt->levels = picture_levels::map;
-    }
 }
 
 // The input: its first bytes, looked at to tell PNG from JPEG, then the rest
@@ -256,11 +217,9 @@ bool is_jpeg(const input& in) { return in.head_n >= 3 && in.head[0] == 0xFF && i
 bool convert(const picture_options& opt, const char* path, const char* name, vexa_image* img)
 {
     input in;
-    in.fd = std::strcmp(path, "-") == 0 ? 0 : host_open_read(path);
-    if (in.fd < 0) {
-        plat_printf(PLAT_STDERR, "cannot open %s\n", name);
+    in.fd = tool_open_read(path);  // a refusal is said there
+    if (in.fd < 0)
         return false;
-    }
     in.head_n = host_read(in.fd, in.head, sizeof in.head);
     bool ok = false;
     std::optional<picture_run> run;
@@ -270,9 +229,8 @@ bool convert(const picture_options& opt, const char* path, const char* name, vex
             plat_printf(PLAT_STDERR, "%s has no pixels\n", name);
             return false;
         }
-        if (static_cast<uint64_t>(width) * height > MAX_PIXELS) {
-            plat_printf(PLAT_STDERR, "%s is %lu x %lu pixels, more than the 2^28 that img2vexa reads\n", name,
-                        static_cast<unsigned long>(width), static_cast<unsigned long>(height));
+        if (static_cast<uint64_t>(width) * height > READ_MAX_PIXELS) {
+            read_report_too_large(name, width, height, (std::to_string(READ_MAX_PIXELS) + " pixels").c_str());
             return false;
         }
         run.emplace(opt, width, height, may_reduce);
@@ -298,8 +256,7 @@ bool convert(const picture_options& opt, const char* path, const char* name, vex
     } else {
         plat_printf(PLAT_STDERR, "%s is neither a PNG nor a JPEG\n", name);
     }
-    if (in.fd != 0)
-        host_close(in.fd);
+    tool_close(in.fd);
     if (!ok)
         return false;
     if (run->finish(img) == picture_status::too_many_colours) {
@@ -309,23 +266,11 @@ bool convert(const picture_options& opt, const char* path, const char* name, vex
     return true;
 }
 
-bool write_out(vexa_image* img, const char* path)
-{
-    if (std::strcmp(path, "-") != 0)
-        return vexa_save(img, path) != 0;
-    if (host_write(HOST_STDOUT, img->pixels, img->size) != img->size) {
-        plat_puts(PLAT_STDERR, "write error standard output\n");
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const int16_t words = tool_start(argc);
-    arg_set* args = args_parse(words, argv);
+    arg_set* args = tool_parse(tool_start(argc), argv);
     vexa_image* img = vexa_new();
     if (args == nullptr || img == nullptr)
         return tool_out_of_memory();
@@ -340,13 +285,12 @@ int main(int argc, char** argv)
 
     picture_options opt;
     read_options(args, prog, &opt);
-    const std::vector<const char*> files = file_names(args, words, argv);
-    if (files.size() != 2)
+    if (args_count(args) != 2)
         tool_usage(USAGE, prog);
 
-    const char* in = files[0];
-    const char* in_name = std::strcmp(in, "-") == 0 ? "standard input" : in;
-    status = convert(opt, in, in_name, img) && write_out(img, files[1]) ? TOOL_DONE : TOOL_FAILED;
+    const char* in = args_param(args, 1);
+    status = convert(opt, in, tool_file_label(in, true), img) && tool_save_vexa(img, args_param(args, 2)) ? TOOL_DONE
+                                                                                                          : TOOL_FAILED;
     args_free(args);
     vexa_free(img);
     return status;

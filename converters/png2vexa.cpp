@@ -41,11 +41,9 @@ constexpr std::size_t MAX_PNG_BYTES = 64u << 20;
 bool read_all(const char* file, std::vector<uint8_t>* bytes)
 {
     const char* name = tool_file_label(file, true);
-    const int fd = tool_open_read(file);
-    if (fd < 0) {
-        plat_report(PLAT_CANNOT_OPEN, name);
+    const int fd = tool_open_read(file);  // a refusal is said there
+    if (fd < 0)
         return false;
-    }
     constexpr int32_t CHUNK = 1 << 16;
     bool ok = true;
     for (;;) {

@@ -1,5 +1,8 @@
 // vexa2png: writes a vexa image as a 2-bit greyscale PNG, or with -indexed
 // as a 2-bit palette PNG of the four levels' greys.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,17 +33,68 @@ constexpr const char* HELP =
     "  --help       this text\n"
     "  --version    the version\n";
 
+// The pictures that are plainly not a vexa image, by the first bytes of
+// their file, and what to do with them.
+struct signature {
+    const char* bytes;
+    std::size_t length;
+    const char* kind;
+    const char* hint;
+};
+
+constexpr signature PICTURES[] = {
+    {"\x89PNG\r\n\x1A\n", 8, "PNG", "img2vexa reads it"},
+    {"GIF87a", 6, "GIF", "img2vexa reads it once it is a PNG or a JPEG"},
+    {"GIF89a", 6, "GIF", "img2vexa reads it once it is a PNG or a JPEG"},
+};
+
+// A JPEG: the start of image, then the first marker (0xC0 to 0xFE, such as
+// 0xE0 for JFIF or 0xE1 for Exif), four bytes that a drawing's first
+// sixteen pixels hardly ever make.
+bool is_jpeg(const uint8_t* head, int32_t n)
+{
+    return n >= 4 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF && head[3] >= 0xC0 && head[3] != 0xFF;
+}
+
+// Whether the file whose first bytes were read into img begins with the
+// signature of a PNG, a JPEG or a GIF: then one line says what it is.
+bool plainly_another_picture(const vexa_image* img, const char* name)
+{
+    const int32_t n = img->size;
+    const uint8_t* head = img->pixels;
+    const char* kind = nullptr;
+    const char* hint = nullptr;
+    for (const signature& s : PICTURES) {
+        if (n >= static_cast<int32_t>(s.length) && std::memcmp(head, s.bytes, s.length) == 0) {
+            kind = s.kind;
+            hint = s.hint;
+        }
+    }
+    if (kind == nullptr && is_jpeg(head, n)) {
+        kind = "JPEG";
+        hint = "img2vexa reads it";
+    }
+    if (kind == nullptr)
+        return false;
+    plat_printf(PLAT_STDERR, "%s is a %s picture, not a vexa image: %s\n", name, kind, hint);
+    return true;
+}
+
 // vexa_load has said why when the file did not open; a file that opened
-// but whose length is not an image's is told here.  The record's size
+// but is another kind of picture, or whose length is not an image's, is
+// told here.  The record's size
 // starts at a value that no read leaves, so the two are told apart.
 constexpr int32_t NOT_OPENED = -2;
 
 bool load(vexa_image* img, const char* file)
 {
     img->size = NOT_OPENED;
-    if (tool_load_vexa(img, file))
-        return true;
+    const bool loaded = tool_load_vexa(img, file);
     const char* name = tool_file_label(file, true);
+    if (img->size >= 0 && plainly_another_picture(img, name))
+        return false;
+    if (loaded)
+        return true;
     if (img->size == -1)
         plat_report(PLAT_CANNOT_READ, name);
     else if (img->size != NOT_OPENED)

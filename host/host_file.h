@@ -51,3 +51,7 @@ void host_close(int handle);
 // standard stream.  A program calls it before it opens anything.  0 when a
 // closed one could not be opened (the program should then end at once).
 int16_t host_ensure_std_streams();
+// Whether host_ensure_std_streams found handle 0, 1 or 2 closed and opened
+// it on the null device: 1 when it did, else 0 (also before any call).  A
+// program that must not take what it writes there for written asks this.
+int16_t host_std_stream_was_closed(int handle);

@@ -13,8 +13,7 @@ void clear(void* ctx) { gr_clear(*static_cast<const uint8_t*>(ctx)); }
 
 int vs_clear(arg_set* args)
 {
-    static const char* const options[] = {nullptr};
-    if (!tool_known_options(args, options, "clear"))
+    if (!tool_read_options(args, {}, "clear"))  // it takes none
         return TOOL_USAGE;
     int level = 0;
     if (args_count(args) != 2 || !args_parse_number(args_param(args, 2), 0, 3, &level)) {

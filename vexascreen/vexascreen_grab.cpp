@@ -33,9 +33,9 @@ int size_row(const char* text)
 
 int vs_grab(arg_set* args)
 {
-    static const char* const options[] = {"r", nullptr};
     bool reverse = false;
-    if (!tool_known_options(args, options, "grab") || !tool_flag_option(args, "r", &reverse, "grab"))
+    const tool_option options[] = {tool_flag("r", &reverse)};
+    if (!tool_read_options(args, options, "grab"))
         return TOOL_USAGE;
     const int row = args_count(args) == 5 ? size_row(args_param(args, 4)) : -1;
     if (row < 0) {

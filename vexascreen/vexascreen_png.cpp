@@ -65,11 +65,10 @@ bool write_png(const char* path, const std::vector<uint8_t>& pixels, int width, 
 
 int vs_png(arg_set* args)
 {
-    static const char* const options[] = {"scale", "tall", nullptr};
     int scale = 1;
     bool tall = false;
-    if (!tool_known_options(args, options, "png") || !tool_number_option(args, "scale", 1, MAX_SCALE, &scale, "png") ||
-        !tool_flag_option(args, "tall", &tall, "png"))
+    const tool_option options[] = {tool_number("scale", 1, MAX_SCALE, &scale), tool_flag("tall", &tall)};
+    if (!tool_read_options(args, options, "png"))
         return TOOL_USAGE;
     if (args_count(args) != 2) {
         plat_puts(PLAT_STDERR, "png: give one file name\n");

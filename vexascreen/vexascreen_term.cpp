@@ -33,6 +33,7 @@
 
 #include "dos_out.h"
 #include "host_term.h"
+#include "tool_files.h"
 #include "tool_main.h"
 #include "tool_options.h"
 #include "vexascreen.h"
@@ -203,7 +204,7 @@ int follow(const look& k)
             const std::string text = std::string(HOME) + preview(shown, k, NEXT_LINE, false) +
                                      END_OF_LINE + END_OF_SCREEN;
             plat_puts(PLAT_STDOUT, text.c_str());
-            if (!plat_flush(PLAT_STDOUT)) {
+            if (!tool_stdout_reached()) {
                 status = TOOL_FAILED;
                 break;
             }
@@ -236,15 +237,13 @@ colours terminal_colours(bool asked)
 
 int vs_term(arg_set* args)
 {
-    static const char* const options[] = {"width", "tall", "colour", "follow", nullptr};
     int width = 0;  // not given
     bool tall = false;
     bool colour = false;
     bool following = false;
-    if (!tool_known_options(args, options, "term") ||
-        !tool_number_option(args, "width", MIN_COLUMNS, MAX_COLUMNS, &width, "term") ||
-        !tool_flag_option(args, "tall", &tall, "term") || !tool_flag_option(args, "colour", &colour, "term") ||
-        !tool_flag_option(args, "follow", &following, "term"))
+    const tool_option options[] = {tool_number("width", MIN_COLUMNS, MAX_COLUMNS, &width), tool_flag("tall", &tall),
+                                   tool_flag("colour", &colour), tool_flag("follow", &following)};
+    if (!tool_read_options(args, options, "term"))
         return TOOL_USAGE;
     if (args_count(args) != 1) {
         plat_puts(PLAT_STDERR, "term: takes no file name\n");
@@ -270,5 +269,5 @@ int vs_term(arg_set* args)
     if (!vs_read_screen(&v))
         return TOOL_FAILED;
     plat_puts(PLAT_STDOUT, preview(v, k, "\n", true).c_str());
-    return tool_flush_stdout();
+    return tool_flush_output();
 }

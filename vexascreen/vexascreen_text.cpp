@@ -30,9 +30,9 @@ void draw(void* ctx)
 
 int vs_text(arg_set* args)
 {
-    static const char* const options[] = {"sjis", nullptr};
     bool sjis = false;
-    if (!tool_known_options(args, options, "text") || !tool_flag_option(args, "sjis", &sjis, "text"))
+    const tool_option options[] = {tool_flag("sjis", &sjis)};
+    if (!tool_read_options(args, options, "text"))
         return TOOL_USAGE;
     int x = 0, y = 0;
     if (args_count(args) < 4 || !args_parse_number(args_param(args, 2), 0, GR_WIDTH - 1, &x) ||

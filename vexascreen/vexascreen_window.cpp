@@ -302,11 +302,10 @@ int run_window(vs_watched_screen& screen, int zoom, bool tall, bool missing)
 
 int vs_show(arg_set* args)
 {
-    static const char* const options[] = {"zoom", "tall", nullptr};
     int zoom = DEFAULT_ZOOM;
     bool tall = false;
-    if (!tool_known_options(args, options, "show") || !tool_number_option(args, "zoom", 1, MAX_ZOOM, &zoom, "show") ||
-        !tool_flag_option(args, "tall", &tall, "show"))
+    const tool_option options[] = {tool_number("zoom", 1, MAX_ZOOM, &zoom), tool_flag("tall", &tall)};
+    if (!tool_read_options(args, options, "show"))
         return TOOL_USAGE;
     if (args_count(args) != 1) {
         plat_puts(PLAT_STDERR, "show: takes no file name\n");

@@ -63,6 +63,9 @@ int host_open_read_regular(const char* name) { return host_open_read(name); }
 
 int16_t host_ensure_std_streams() { return 1; }
 
+// The fake's standard streams are never closed.
+int16_t host_std_stream_was_closed(int) { return 0; }
+
 int32_t host_file_length(int handle)
 {
     auto it = handles.find(handle);

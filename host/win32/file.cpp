@@ -76,6 +76,13 @@ int host_open_read_regular(const char* name)
     return fd;
 }
 
+namespace {
+
+// The standard streams that host_ensure_std_streams opened on the null device.
+bool std_was_closed[3] = {false, false, false};
+
+}  // namespace
+
 int16_t host_ensure_std_streams()
 {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -90,9 +97,15 @@ int16_t host_ensure_std_streams()
             if (ok != 0)
                 return 0;
         }
+        std_was_closed[fd] = true;
     }
     binary_streams();
     return 1;
+}
+
+int16_t host_std_stream_was_closed(int handle)
+{
+    return handle >= 0 && handle <= 2 && std_was_closed[handle] ? 1 : 0;
 }
 
 int32_t host_file_length(int handle)

@@ -98,6 +98,53 @@ TEST(ArgsParse, SlashStartsAnOptionOnlyWhenNoFurtherSlashFollows)
     EXPECT_STREQ(p.set->options[3], "a/b");
 }
 
+// The same words by the two conventions: the host's takes "--" for the end
+// of the options and "-" and "/" words for parameters; the machine's keeps
+// every one of them an option.
+TEST(ArgsParseHost, SortsTheWordsTheMachineTakesForOptionsAsTheHostDoes)
+{
+    const std::vector<std::string> words = {"prog", "-r", "/x", "-", "--", "-s", "--", "/"};
+    std::vector<const char*> argv;
+    for (const std::string& w : words)
+        argv.push_back(w.c_str());
+    arg_set* host = args_parse_host(static_cast<int16_t>(argv.size()), argv.data());
+    parsed machine(words);
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(machine.set, nullptr);
+    auto params = [](arg_set* set) {
+        std::vector<std::string> v;
+        for (int16_t n = 1; n <= args_count(set); ++n)
+            v.emplace_back(args_param(set, n));
+        return v;
+    };
+    auto options = [](arg_set* set) {
+        std::vector<std::string> v;
+        for (int16_t n = 1; n <= args_option_count(set); ++n)
+            v.emplace_back(args_option(set, n));
+        return v;
+    };
+    EXPECT_EQ(params(host), (std::vector<std::string>{"/x", "-", "-s", "--", "/"}));
+    EXPECT_EQ(options(host), (std::vector<std::string>{"r"}));
+    EXPECT_EQ(params(machine.set), (std::vector<std::string>{}));
+    EXPECT_EQ(options(machine.set), (std::vector<std::string>{"r", "x", "", "-", "s", "-", ""}));
+    args_free(host);
+}
+
+// The "--" that ends the options is no copy: every other word is one block,
+// as args_parse makes it.
+TEST(ArgsParseHost, BlocksAreExactlySizedAndAllReleased)
+{
+    alloc_counter counter;
+    std::vector<const char*> argv = {"P", "-r=5", "--", "-q"};
+    arg_set* set = args_parse_host(static_cast<int16_t>(argv.size()), argv.data());
+    ASSERT_NE(set, nullptr);
+    std::vector<std::size_t> want = {2, 4, 3, sizeof(char*), sizeof(char*), sizeof(arg_set)};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(counter.live_sizes(), want);
+    args_free(set);
+    EXPECT_EQ(counter.live(), 0);
+}
+
 TEST(ArgsLookup, OptionMatchingAndValues)
 {
     struct {

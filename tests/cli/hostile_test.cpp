@@ -43,10 +43,29 @@ TEST(Hostile, ClosedStandardStreamsAreOpenedOnTheNullDevice)
     EXPECT_EQ(in.st_rdev, null_dev.st_rdev);
     EXPECT_EQ(err.st_rdev, null_dev.st_rdev);
     EXPECT_EQ(out.st_ino, out_before.st_ino);
+    // And it is known which it opened there.
+    EXPECT_EQ(host_std_stream_was_closed(0), 1);
+    EXPECT_EQ(host_std_stream_was_closed(1), 0);
+    EXPECT_EQ(host_std_stream_was_closed(2), 1);
+    EXPECT_EQ(host_std_stream_was_closed(3), 0);
     // And the next file opened takes none of their numbers.
     const int fd = open("/dev/null", O_RDONLY);
     EXPECT_GT(fd, 2);
     close(fd);
+}
+
+// A machine program whose standard output was closed when it started
+// writes it onto the null device and ends as it always did: status 0,
+// nothing said.  (The front-ends call that a write error.)
+TEST(Hostile, AMachineProgramKeepsItsWayWithAClosedStandardOutput)
+{
+    const std::string cmd = "'" + program_path("vexadump") + "' '" + samples_dir() + "/face48.vxa' >&-";
+    const run_result r = run_program("/bin/sh", {"sh", "-c", cmd});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const run_result full = run_program("/bin/sh", {"sh", "-c", cmd.substr(0, cmd.size() - 3) + "> /dev/full"});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err, "write error standard output\r\n");
 }
 
 // With standard error closed, the screen that vexascreen text opens never

@@ -329,7 +329,7 @@ std::vector<refusal> refusals()
         {"text", [] { return std::string("P2 48 48 255\n"); }, "NAME is neither a PNG nor a JPEG\r\n"},
         {"png_truncated", [] { return level_png(48, 48).substr(0, 60); }, "NAME is a truncated PNG\r\n"},
         {"png_too_many_pixels", [] { return png_of_size(16385, 16385); },
-         "NAME is 16385 x 16385 pixels, more than the 2^28 that img2vexa reads\r\n"},
+         "NAME is too large: 16385 x 16385 pixels (at most 268435456 pixels)\r\n"},
         {"png_rank_five_greys",
          [] { return grey_png(48, 48, [](int x, int) { return uint32_t(x % 5 * 60); }); },
          "NAME has more than 4 colours, the most that -levels:rank takes\r\n", {"-levels:rank"}},
@@ -355,7 +355,7 @@ std::vector<refusal> refusals()
                          j[sof + 7] = '\x50', j[sof + 8] = '\x00';  // 20480 columns
                          return j;
                      },
-                     "NAME is 20480 x 20480 pixels, more than the 2^28 that img2vexa reads\r\n"});
+                     "NAME is too large: 20480 x 20480 pixels (at most 268435456 pixels)\r\n"});
 #else
     cases.push_back({"jpeg_without_libjpeg", [] { return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10); },
                      "NAME is a JPEG, which this build of img2vexa does not read (it was built without libjpeg)\r\n"});
@@ -380,7 +380,7 @@ TEST(img2vexa_refusal, MissingInputAndUnwritableOutput)
     write_file(dir.file("out.vxa"), "old");
     run_result r = img2vexa({dir.file("none.png"), dir.file("out.vxa")});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "cannot open " + dir.file("none.png") + "\r\n");
+    EXPECT_EQ(r.err, "cannot open " + dir.file("none.png") + ": No such file or directory\r\n");
     EXPECT_EQ(read_file(dir.file("out.vxa")), "old");
     write_file(dir.file("in.png"), level_png(48, 48));
     r = img2vexa({dir.file("in.png"), dir.file("no/such/folder.vxa")});
@@ -401,9 +401,9 @@ TEST(img2vexa_usage, NamesTheOptionThenTheUsage)
         std::string first_line;  // empty: the usage line alone
     };
     const usage_case cases[] = {
-        {{"-frob"}, "img2vexa: unknown option frob"},
-        {{"--"}, "img2vexa: unknown option -"},
-        {{"-:x"}, "img2vexa: unknown option :x"},
+        {{"-frob"}, "img2vexa: unknown option -frob"},
+        {{"---"}, "img2vexa: unknown option ---"},
+        {{"-:x"}, "img2vexa: unknown option -:x"},
         {{"-size:40x40"}, "img2vexa: -size takes 48x48, 32x32 or 64x24"},
         {{"-size"}, "img2vexa: -size takes 48x48, 32x32 or 64x24"},
         {{"-dither:floyd"}, "img2vexa: -dither takes fs, atkinson, ordered or none"},

@@ -95,7 +95,7 @@ TEST(vexa2png_indexed, TakesNoValueAndIsNotPng2vexas)
     EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "vexa2png: -indexed takes no value\r\n");
     r = run("png2vexa", {"-indexed", dir.file("a.png"), dir.file("b.vxa")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "png2vexa: unknown option indexed\r\n");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "png2vexa: unknown option -indexed\r\n");
 }
 
 }  // namespace

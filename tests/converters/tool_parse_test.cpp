@@ -1,5 +1,6 @@
-// tool_parse: the argument set with "-" a parameter in its place among the
-// others, every other word sorted as args_parse sorts it.
+// tool_parse: the argument set of a front-end's command line, sorted by the
+// host's convention: "-" and the words that begin with "/" are parameters,
+// "--" ends the options.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,7 +34,7 @@ std::vector<std::string> options_of(arg_set* set)
     return v;
 }
 
-TEST(tool_parse, TakesADashForAParameterInItsPlace)
+TEST(tool_parse, SortsWordsByTheHostsConvention)
 {
     const parse_case cases[] = {
         {{"p", "-", "out"}, {"-", "out"}, {}},
@@ -41,10 +42,13 @@ TEST(tool_parse, TakesADashForAParameterInItsPlace)
         {{"p", "-r", "-", "-scale:2", "-"}, {"-", "-"}, {"r", "scale:2"}},
         // A word typed empty stays empty, beside a "-".
         {{"p", "", "-", ""}, {"", "-", ""}, {}},
-        // "/" alone, "--" and "-:" stay options; "./-" is a file named "-".
-        {{"p", "/", "--", "-:", "./-"}, {"./-"}, {"", "-", ":"}},
-        // A parameter equal to an earlier option's text cannot be taken for it.
-        {{"p", "-a", "a", "/x", "/x/y", "-", "x"}, {"a", "/x/y", "-", "x"}, {"a", "x"}},
+        // "/" alone and any word that begins with "/" are paths; "-:" and
+        // "---" stay options.
+        {{"p", "/", "/x", "//", "-:", "---", "-a/b"}, {"/", "/x", "//"}, {":", "--", "a/b"}},
+        // The first "--" is dropped and ends the options: every word after it
+        // is a parameter, a second "--" too.
+        {{"p", "-a", "--", "-r", "--", "-", "/x"}, {"-r", "--", "-", "/x"}, {"a"}},
+        {{"p", "in", "out", "--"}, {"in", "out"}, {}},
         {{"C:\\BIN\\P.EXE"}, {}, {}},
     };
     for (const parse_case& c : cases) {
@@ -61,7 +65,7 @@ TEST(tool_parse, TakesADashForAParameterInItsPlace)
 // left allocated.
 TEST(tool_parse, EveryFailedAllocationReturnsNullAndLeavesNothing)
 {
-    const std::vector<const char*> argv = {"p", "-r", "-", "x", "-"};
+    const std::vector<const char*> argv = {"p", "-r", "-", "x", "--", "-q"};
     int total;
     {
         alloc_counter counter;

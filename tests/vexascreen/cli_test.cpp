@@ -185,12 +185,12 @@ TEST(vexascreen_options, ANameWithExtraLettersIsUnknown)
         std::string message;
     };
     const option_case cases[] = {
-        {{"png", screen.file("out.png"), "-tallx"}, "png: unknown option tallx"},
-        {{"png", screen.file("out.png"), "-scalex:2"}, "png: unknown option scalex:2"},
-        {{"term", "-widthx:8"}, "term: unknown option widthx:8"},
-        {{"term", "-tal"}, "term: unknown option tal"},
-        {{"show", "-zoomx:2"}, "show: unknown option zoomx:2"},
-        {{"clear", "1", "-r"}, "clear: unknown option r"},
+        {{"png", screen.file("out.png"), "-tallx"}, "png: unknown option -tallx"},
+        {{"png", screen.file("out.png"), "-scalex:2"}, "png: unknown option -scalex:2"},
+        {{"term", "-widthx:8"}, "term: unknown option -widthx:8"},
+        {{"term", "-tal"}, "term: unknown option -tal"},
+        {{"show", "-zoomx:2"}, "show: unknown option -zoomx:2"},
+        {{"clear", "1", "-r"}, "clear: unknown option -r"},
     };
     for (const option_case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -99,7 +99,7 @@ TEST_P(png_size, EveryPixelIsTheGreyOfItsScreenLevel)
 
 INSTANTIATE_TEST_SUITE_P(scales, png_size,
                          ::testing::Values(png_case{{}, 1, 1}, png_case{{"-scale:2"}, 2, 2},
-                                           png_case{{"/scale=3"}, 3, 3}, png_case{{"-tall"}, 1, 2},
+                                           png_case{{"-scale=3"}, 3, 3}, png_case{{"-tall"}, 1, 2},
                                            png_case{{"-scale:2", "-tall"}, 2, 4},
                                            png_case{{"-tall", "-scale:8"}, 8, 16}));
 

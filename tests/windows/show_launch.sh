@@ -33,9 +33,9 @@ check() {   # check ARG FIRST_LINE: vexascreen show ARG
 }
 
 check '-zoom:9' 'show: -zoom takes a whole number from 1 to 4, as in -zoom:1'
-check '-q"a b\' 'show: unknown option q"a b\'
-check '-qa\\\"b c' 'show: unknown option qa\\\"b c'
-check '-q	tab\\' 'show: unknown option q	tab\\'
-check '-q\\' 'show: unknown option q\\'
+check '-q"a b\' 'show: unknown option -q"a b\'
+check '-qa\\\"b c' 'show: unknown option -qa\\\"b c'
+check '-q	tab\\' 'show: unknown option -q	tab\\'
+check '-q\\' 'show: unknown option -q\\'
 [ "$failures" -eq 0 ] && echo "5 launches, each word passed as it was"
 [ "$failures" -eq 0 ]
