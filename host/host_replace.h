@@ -7,11 +7,12 @@
 //     ok = host_replace_commit(r);      // or host_replace_cancel(r)
 //
 // Nothing here prints: the caller reports "write error NAME".  On Windows
-// every name is taken as a regular file: the new contents go to
-// NAME.<process id>-<n>.tmp beside it, which MoveFileEx puts in its place at
-// commit; the rest of the list below (links, writing in place and its lock,
-// the names of descriptors, devices, carrying owner and mode over) is not
-// there yet.
+// a device (NUL, the console) or a pipe is written as it is, and any other
+// name is taken as a regular file, whatever the length of its path: the new
+// contents go to ~vx<process id>-<n>.tmp in the same folder, which
+// MoveFileEx puts in its place at commit.  Of the list below, links,
+// writing in place and its lock, the names of descriptors and carrying
+// owner and mode over are the POSIX host's alone.
 #pragma once
 
 #include <cstdint>

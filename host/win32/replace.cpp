@@ -7,7 +7,7 @@
 // - DIRECT: a device (NUL, the console, a serial port) or a pipe: opened
 //   write-only and written as it is, never replaced.
 // - NEW_FILE: a file, new or existing: the new contents go to a new file
-//   beside it (its name with ".PID-N.tmp" added), which is flushed to the
+//   beside it ("~vxPID-N.tmp" in its folder), which is flushed to the
 //   disk, closed and moved over the target (MoveFileEx) once every write
 //   succeeded.  An existing file must be writable as it stands: a folder,
 //   and a file marked read-only, are refused (the mark is what a user sees
@@ -127,19 +127,31 @@ bool open_direct(host_replace* r)
     return r->fd >= 0;
 }
 
-// A new file beside the target (named name) under a name of its own, put
+// The folder part of name: everything up to its last separator (or the
+// drive's colon), empty for a name in the current folder.
+std::string_view folder_of(const char* name)
+{
+    const std::string_view n(name);
+    const std::size_t cut = n.find_last_of("\\/:");
+    return cut == std::string_view::npos ? std::string_view() : n.substr(0, cut + 1);
+}
+
+// A new file beside the target (named name) under a short name of its own,
+// "~vxPID-N.tmp" in the target's folder (short, so that a target whose own
+// name is near the 255 characters a name may have still gets one), put
 // into *made while the file is there; the name is different on every
 // call: the process ID keeps processes apart, a counter the files of one
 // process.
 int make_named(const char* name, wchar_t** made)
 {
     static unsigned counter = 0;
+    const std::string_view folder = folder_of(name);
     for (int tries = 0; tries < 100; ++tries) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof suffix, ".%lu-%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+        char leaf[48];
+        std::snprintf(leaf, sizeof leaf, "~vx%lu-%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
                       counter++);
         char temp[PATH_ROOM];
-        if (!host_path_join(temp, name, suffix))
+        if (!host_path_join(temp, folder, leaf))
             return -1;
         wchar_t* path = long_path_of(temp);
         if (path == nullptr)

@@ -709,6 +709,11 @@ void long_path_inputs()
     run(G, true, "txt2vexa ../in/pic256.txt " + L + "/old.vxa", "copy:t256-2.vxa:" + L + "/old.vxa");
     run(G, true, "txt2vexa " + L + "/pic.txt " + L + "/out.vxa", "copy:pic256.txt:" + L + "/pic.txt");
     run(G, true, "txt2vexa ../in/pic256.txt " + J + "/家.vxa", "dir:" + J);
+    // A file name of 250 characters, near the most one name may have: its
+    // new file beside it must not take a longer name.
+    const std::string leaf = std::string(246, 'n') + ".vxa";
+    run(G, true, "txt2vexa ../in/pic256.txt " + L + "/" + leaf, "dir:" + L);
+    run(G, true, "txt2vexa ../in/pic256.txt " + L + "/" + leaf, "dir:" + L + ",copy:t256-2.vxa:" + L + "/" + leaf);
     run(G, true, "vexadump " + L + "/in.vxa", "copy:t576-1.vxa:" + L + "/in.vxa");
     run(G, true, "vexadump -r " + J + "/顔.vxa", "copy:t576-2.vxa:" + J + "/顔.vxa");
     run(G, true, "vexa2png " + L + "/in.vxa " + L + "/out.png", "copy:t576-1.vxa:" + L + "/in.vxa");
