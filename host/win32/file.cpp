@@ -36,11 +36,20 @@ bool is_regular(int handle, struct _stati64* st)
     return _fstati64(handle, st) == 0 && (st->st_mode & _S_IFMT) == _S_IFREG;
 }
 
-// The file at name opened read-only; -1 with errno set.
+// The file at name opened read-only; -1 with errno set.  Windows refuses to
+// open a folder as a file with "access denied": errno then says what it is.
 int open_for_reading(const char* name)
 {
     const long_path path(name);
-    return path ? _wopen(path.get(), _O_RDONLY | _O_BINARY | _O_NOINHERIT) : -1;
+    if (!path)
+        return -1;
+    const int fd = _wopen(path.get(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0 && errno == EACCES) {
+        const DWORD attributes = GetFileAttributesW(path.get());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            errno = EISDIR;
+    }
+    return fd;
 }
 
 }  // namespace
