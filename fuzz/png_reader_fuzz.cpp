@@ -4,9 +4,10 @@
 // line naming the file.
 //
 // The row reader beneath it on the same bytes, handed them all at once and
-// a few at a time: the two readings must agree row for row and word for
-// word, give every row in order after the size, and refuse as the decoder
-// does (which may stop sooner, at a size that is no vexa image's).
+// a few at a time, and its rows taken whole and in pieces: the readings
+// must agree row for row and word for word, give every row in order after
+// the size, and refuse as the decoder does (which may stop sooner, at a
+// size that is no vexa image's).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,8 +41,8 @@ struct rows_read {
 
 // Reads the bytes through png_bridge_read_rows, all it asks for at once
 // (piece 0) or in pieces of 1 to piece bytes, checking the order of what it
-// hands on.
-rows_read read_rows(const uint8_t* data, size_t n, int32_t piece)
+// hands on; its rows whole, or in pieces (on_pixels).
+rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, bool in_pieces = false)
 {
     rows_read out;
     size_t at = 0;
@@ -63,16 +64,32 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece)
         out.stopped = static_cast<uint64_t>(w) * h > (1u << 20);
         return !out.stopped;
     };
-    rows.on_row = [&](uint32_t y, const uint16_t* rgba) {
-        FUZZ_CHECK(sizes == 1 && y == out.rows && y < height);
-        ++out.rows;
+    const auto hash = [&out](const uint16_t* rgba, uint32_t pixels) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(rgba);
-        for (size_t i = 0; i < 8 * static_cast<size_t>(width); ++i)
+        for (size_t i = 0; i < 8 * static_cast<size_t>(pixels); ++i)
             out.hash = (out.hash ^ bytes[i]) * 1099511628211u;
     };
+    uint32_t x_next = 0;
+    if (in_pieces) {
+        rows.on_pixels = [&](uint32_t y, uint32_t x, uint32_t k, const uint16_t* rgba) {
+            FUZZ_CHECK(sizes == 1 && y == out.rows && y < height);
+            FUZZ_CHECK(x == x_next && k >= 1 && k <= PNG_BRIDGE_PIECE && x + k <= width);
+            hash(rgba, k);
+            x_next = x + k;
+            if (x_next == width)
+                ++out.rows, x_next = 0;
+        };
+    } else {
+        rows.on_row = [&](uint32_t y, const uint16_t* rgba) {
+            FUZZ_CHECK(sizes == 1 && y == out.rows && y < height);
+            ++out.rows;
+            hash(rgba, width);
+        };
+    }
     silent_streams quiet;
     out.ok = png_bridge_read_rows(source, "in", rows);
     out.err = quiet.err;
+    FUZZ_CHECK(x_next == 0);  // no row handed on in part
     FUZZ_CHECK(sizes <= 1);
     if (out.ok) {
         FUZZ_CHECK(sizes == 1 && out.rows == height && out.err.empty());
@@ -90,6 +107,9 @@ void check_row_reader(const uint8_t* data, size_t n)
     const rows_read trickled = read_rows(data, n, 13);
     FUZZ_CHECK(whole.ok == trickled.ok && whole.stopped == trickled.stopped && whole.err == trickled.err);
     FUZZ_CHECK(whole.rows == trickled.rows && whole.hash == trickled.hash);
+    const rows_read pieces = read_rows(data, n, 0, true);
+    FUZZ_CHECK(whole.ok == pieces.ok && whole.stopped == pieces.stopped && whole.err == pieces.err);
+    FUZZ_CHECK(whole.rows == pieces.rows && whole.hash == pieces.hash);
     if (whole.stopped)
         return;
 
