@@ -152,11 +152,11 @@ public:
             out_at_ = out_end_ = 0;
         while (zs_.avail_in > 0 && !ended_ && failure_ == nullptr) {
             const bool rows = inflated_ < need_;
-            if (rows && out_end_ == out_.size() && !make_room())
+            if (rows && out_end_ == out_size_ && !make_room())
                 break;  // the output is full: the rest waits
-            const std::size_t room = rows ? std::min<uint64_t>(out_.size() - out_end_, need_ - inflated_) : 1;
+            const std::size_t room = rows ? std::min<uint64_t>(out_size_ - out_end_, need_ - inflated_) : 1;
             uint8_t beyond;
-            zs_.next_out = rows ? out_.data() + out_end_ : &beyond;
+            zs_.next_out = rows ? out_.get() + out_end_ : &beyond;
             zs_.avail_out = static_cast<uInt>(room);
             const int ret = inflate(&zs_, Z_NO_FLUSH);
             const std::size_t got = room - zs_.avail_out;
@@ -183,7 +183,7 @@ public:
     }
 
     // The rows inflated and not yet handed on.
-    const uint8_t* output() const { return out_.data() + out_at_; }
+    const uint8_t* output() const { return out_.get() + out_at_; }
     std::size_t output_size() const { return out_end_ - out_at_; }
     void handed_on(std::size_t n) { out_at_ += n; }
 
@@ -209,19 +209,20 @@ private:
         if (output_size() >= most_)
             return false;
         if (out_at_ > 0) {
-            std::memmove(out_.data(), out_.data() + out_at_, output_size());
+            std::memmove(out_.get(), out_.get() + out_at_, output_size());
             out_end_ -= out_at_;
             out_at_ = 0;
             return true;
         }
-        try {
-            const std::size_t size = std::min(most_, 2 * out_.size());
-            out_.reserve(size);  // no more than that
-            out_.resize(size);
-        } catch (const std::bad_alloc&) {
+        const std::size_t size = std::min(most_, 2 * out_size_);
+        std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[size]);
+        if (bigger == nullptr) {
             failure_ = NO_MEMORY;
             return false;
         }
+        std::memcpy(bigger.get(), out_.get(), out_end_);
+        out_ = std::move(bigger);
+        out_size_ = size;
         return true;
     }
 
@@ -234,7 +235,8 @@ private:
     uint32_t adler_ = 1;
     const char* failure_ = nullptr;
     std::size_t out_at_ = 0, out_end_ = 0;  // the part of out_ not yet handed on
-    std::vector<uint8_t> out_ = std::vector<uint8_t>(32768);
+    std::unique_ptr<uint8_t[]> out_{new uint8_t[32768]};
+    std::size_t out_size_ = 32768;
     std::size_t most_ = 32768;
 };
 
@@ -729,7 +731,7 @@ struct reader {
     reader& operator=(const reader&) = delete;
 
     const png_bridge_read_fn& read;
-    std::vector<uint8_t> input = std::vector<uint8_t>(INPUT_BLOCK);
+    std::unique_ptr<uint8_t[]> input{new uint8_t[INPUT_BLOCK]};
     std::size_t at = 0, end = 0;  // the unread part of input
     bool source_ended = false;
     memory_note memory;
@@ -761,7 +763,7 @@ struct reader {
             return false;
         int32_t got;
         try {
-            got = read(input.data(), INPUT_BLOCK);
+            got = read(input.get(), INPUT_BLOCK);
         } catch (...) {
             thrown = std::current_exception();
             failed(failure::thrown);
@@ -790,7 +792,7 @@ struct reader {
                 return false;
             }
             const std::size_t k = std::min(8 - have, end - at);
-            std::memcpy(sig + have, input.data() + at, k);
+            std::memcpy(sig + have, input.get() + at, k);
             at += k;
             have += k;
         }
@@ -840,7 +842,7 @@ struct reader {
             return false;
         }
         const std::size_t k = std::min(end - at, walk.part_left());
-        const uint8_t* p = input.data() + at;
+        const uint8_t* p = input.get() + at;
         at += k;
         return walked(p, k);
     }
@@ -863,7 +865,7 @@ struct reader {
                 return false;
             }
             const std::size_t k = std::min(left, end - at);
-            const uint8_t* p = input.data() + at;
+            const uint8_t* p = input.get() + at;
             at += k;
             if (!walked(p, k) || !data_sound())
                 return false;
@@ -969,7 +971,7 @@ struct reader {
                 return;
             }
             const std::size_t k = end - at;
-            const uint8_t* p = input.data() + at;
+            const uint8_t* p = input.get() + at;
             at = end;
             const chunk_walk::result result = walk.feed(p, k, nullptr);
             if (result == chunk_walk::ENDED)

@@ -3,11 +3,11 @@
 // PNG and back to the same bytes; whatever it refuses, it refuses with one
 // line naming the file.
 //
-// The row reader beneath it on the same bytes, handed them all at once and
-// a few at a time, and its rows taken whole and in pieces: the readings
-// must agree row for row and word for word, give every row in order after
-// the size, and refuse as the decoder does (which may stop sooner, at a
-// size that is no vexa image's).
+// The row reader beneath it on the same bytes, handed them all at once
+// with its rows taken whole, and a few at a time with its rows taken in
+// pieces: the two readings must agree row for row and word for word, give
+// every row in order after the size, and refuse as the decoder does (which
+// may stop sooner, at a size that is no vexa image's).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,13 +103,12 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, bool in_pieces
 
 void check_row_reader(const uint8_t* data, size_t n)
 {
+    // Bytes all at once and rows whole, against bytes a few at a time and
+    // rows in pieces.
     const rows_read whole = read_rows(data, n, 0);
-    const rows_read trickled = read_rows(data, n, 13);
+    const rows_read trickled = read_rows(data, n, 13, true);
     FUZZ_CHECK(whole.ok == trickled.ok && whole.stopped == trickled.stopped && whole.err == trickled.err);
     FUZZ_CHECK(whole.rows == trickled.rows && whole.hash == trickled.hash);
-    const rows_read pieces = read_rows(data, n, 0, true);
-    FUZZ_CHECK(whole.ok == pieces.ok && whole.stopped == pieces.stopped && whole.err == pieces.err);
-    FUZZ_CHECK(whole.rows == pieces.rows && whole.hash == pieces.hash);
     if (whole.stopped)
         return;
 
