@@ -100,7 +100,7 @@ picture_run::picture_run(const picture_options& opt, uint32_t width, uint32_t he
     : opt_(opt), geometry_(picture_place(width, height, opt.width, opt.height, opt.fit)),
       reduction_(may_reduce ? picture_reduction(geometry_) : 1),
       sampler_(geometry_, width, height, reduction_, channels_of(opt.levels)),
-      values_(std::min(sampler_.row_width(), PIECE))
+      values_(std::min(sampler_.row_width(), PIECE)), linear_(linear_table().data())
 {
 }
 
@@ -108,6 +108,10 @@ void picture_run::row(uint32_t y, const uint16_t* rgba) { pixels(y, 0, sampler_.
 
 void picture_run::pixels(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba)
 {
+    if (n <= PIECE) {
+        piece(y, x, n, rgba);
+        return;
+    }
     for (uint32_t done = 0; done < n;) {
         const uint32_t k = std::min(n - done, PIECE);
         piece(y, x + done, k, rgba + 4 * static_cast<std::size_t>(done));
@@ -118,12 +122,10 @@ void picture_run::pixels(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgb
 void picture_run::piece(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba)
 {
     switch (opt_.levels) {
-    case picture_levels::grey: {
-        const uint32_t* linear = linear_table().data();
+    case picture_levels::grey:
         for (uint32_t i = 0; i < n; ++i)
-            values_[i] = linear[picture_grey(rgba + 4 * static_cast<std::size_t>(i))];
+            values_[i] = linear_[picture_grey(rgba + 4 * static_cast<std::size_t>(i))];
         break;
-    }
     case picture_levels::map:
         for (uint32_t i = 0; i < n; ++i)
             values_[i] = static_cast<uint32_t>(

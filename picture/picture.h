@@ -105,6 +105,7 @@ private:
     // The values of a piece of a row, at most PIECE of them.
     static constexpr uint32_t PIECE = 4096;
     std::vector<uint32_t> values_;
+    const uint32_t* linear_;  // picture_linear of every 16-bit grey
     // The distinct colours seen, each 0xRRRRGGGGBBBB, for rank.
     std::vector<uint64_t> colours_;
     bool too_many_ = false;

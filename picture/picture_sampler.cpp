@@ -105,12 +105,13 @@ void picture_sampler::add_pixels(uint32_t y, uint32_t x, uint32_t n, const uint3
 
     // The row is in: into the target rows, each by the row's weight there.
     looked_at_ += rows_to_ - rows_from_;
+    const std::size_t plane = static_cast<std::size_t>(count_y_) * cols;  // a channel's target pixels
     for (std::size_t ty = rows_from_; ty < rows_to_; ++ty) {
         const picture_span& s = spans_y_[ty];
         const uint64_t w = y == s.first ? s.w_first : y == s.last ? s.w_last : s.w_mid;
-        for (int c = 0; c < channels_; ++c) {
-            uint64_t* out = &acc_[(static_cast<std::size_t>(c) * static_cast<std::size_t>(count_y_) + ty) * cols];
-            const uint64_t* in = &row_sum_[static_cast<std::size_t>(c) * cols];
+        uint64_t* out = &acc_[ty * cols];
+        const uint64_t* in = row_sum_.data();
+        for (int c = 0; c < channels_; ++c, out += plane, in += cols) {
             for (std::size_t tx = 0; tx < cols; ++tx)
                 out[tx] += w * in[tx];
         }
