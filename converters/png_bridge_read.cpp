@@ -20,6 +20,15 @@
 // rest of the file is still walked, so that a cut or a bad checksum further
 // on is what is reported, as when the whole file is walked before it is
 // decoded.
+//
+// What the reader holds follows the image data that has come, never the
+// header alone: the first row's data is inflated ahead (prime) before
+// libpng makes its two buffers for rows of the stated width, the row's
+// RGBA is made once that row is in (with on_pixels, a piece's), and an
+// interlaced picture is read pass by pass without libpng's interlace
+// handling, each pass kept as it comes (interlaced_passes) and the rows put
+// together from them at the end; its passes may hold READ_MAX_MEMORY at
+// most, which is checked before any of its data is read.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
