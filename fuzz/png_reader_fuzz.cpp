@@ -35,7 +35,7 @@ struct rows_read {
     bool ok = false;
     bool stopped = false;  // at a size too large to fuzz
     std::string err;
-    uint64_t hash = 14695981039346656037u;  // FNV-1a of every row handed on
+    uint64_t hash = 14695981039346656037u;  // of every row handed on
     uint32_t rows = 0;
 };
 
@@ -64,10 +64,13 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, bool in_pieces
         out.stopped = static_cast<uint64_t>(w) * h > (1u << 20);
         return !out.stopped;
     };
+    // FNV-1a over the pixels, each its four samples as one word.
     const auto hash = [&out](const uint16_t* rgba, uint32_t pixels) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(rgba);
-        for (size_t i = 0; i < 8 * static_cast<size_t>(pixels); ++i)
-            out.hash = (out.hash ^ bytes[i]) * 1099511628211u;
+        for (const uint16_t* p = rgba; p < rgba + 4 * static_cast<size_t>(pixels); p += 4) {
+            const uint64_t word = static_cast<uint64_t>(p[0]) << 48 | static_cast<uint64_t>(p[1]) << 32 |
+                                  static_cast<uint64_t>(p[2]) << 16 | p[3];
+            out.hash = (out.hash ^ word) * 1099511628211u;
+        }
     };
     uint32_t x_next = 0;
     if (in_pieces) {
