@@ -20,11 +20,21 @@
 // rest of the file is still walked, so that a cut or a bad checksum further
 // on is what is reported, as when the whole file is walked before it is
 // decoded.
+//
+// What the reader holds follows the image data that has come, never the
+// header alone: the first row's data is inflated ahead (prime) before
+// libpng makes its two buffers for rows of the stated width, the row's
+// RGBA is made once that row is in (with on_pixels, a piece's), and an
+// interlaced picture is read pass by pass without libpng's interlace
+// handling, each pass kept as it comes (interlaced_passes) and the rows put
+// together from them at the end; its passes may hold READ_MAX_MEMORY at
+// most, which is checked before any of its data is read.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -33,6 +43,7 @@
 
 #include "dos_out.h"
 #include "png_bridge.h"
+#include "read_limits.h"
 #include "vexa_levels.h"
 
 namespace {
@@ -88,6 +99,10 @@ void zlib_give(voidpf, voidpf p) { ::operator delete(p); }
 // damage, so a stream that goes on past its rows costs one byte beyond
 // them.  The stream must end within the one run of IDAT chunks; what
 // follows its end is passed over, as libpng passes over it.
+//
+// The output holds 32 KB; the reader may let it grow, as the rows come, to
+// hold the first row whole before libpng makes its buffers for the rows
+// (allow_output).
 class image_data {
 public:
     explicit image_data(memory_note* note) : note_(note) {}
@@ -134,6 +149,10 @@ public:
     // The stream's end reached, or its failure.
     bool settled() const { return ended_ || failure_ != nullptr; }
 
+    // The output may hold up to most bytes of rows not yet handed on,
+    // growing as they are inflated.
+    void allow_output(std::size_t most) { most_ = std::max(most_, most); }
+
     // Inflates what is pending: rows into the output while there is room,
     // then the rest of the stream.
     void inflate_more()
@@ -142,11 +161,11 @@ public:
             out_at_ = out_end_ = 0;
         while (zs_.avail_in > 0 && !ended_ && failure_ == nullptr) {
             const bool rows = inflated_ < need_;
-            const std::size_t room = rows ? std::min<uint64_t>(sizeof out_ - out_end_, need_ - inflated_) : 1;
-            if (room == 0)
-                return;  // the output is full: the rest waits
+            if (rows && out_end_ == out_size_ && !make_room())
+                break;  // the output is full: the rest waits
+            const std::size_t room = rows ? std::min<uint64_t>(out_size_ - out_end_, need_ - inflated_) : 1;
             uint8_t beyond;
-            zs_.next_out = rows ? out_ + out_end_ : &beyond;
+            zs_.next_out = rows ? out_.get() + out_end_ : &beyond;
             zs_.avail_out = static_cast<uInt>(room);
             const int ret = inflate(&zs_, Z_NO_FLUSH);
             const std::size_t got = room - zs_.avail_out;
@@ -173,12 +192,14 @@ public:
     }
 
     // The rows inflated and not yet handed on.
-    const uint8_t* output() const { return out_ + out_at_; }
+    const uint8_t* output() const { return out_.get() + out_at_; }
     std::size_t output_size() const { return out_end_ - out_at_; }
     void handed_on(std::size_t n) { out_at_ += n; }
 
     // The Adler-32 of the rows, once they are inflated.
     uint32_t adler() const { return adler_; }
+    // The bytes the rows take.
+    uint64_t need() const { return need_; }
 
     // Null while the stream is sound; TOO_MUCH, NOT_ENOUGH, NO_MEMORY or
     // zlib's reason.
@@ -189,6 +210,31 @@ public:
     static constexpr const char* NO_MEMORY = "no memory to inflate its image data";
 
 private:
+    // Room at the end of a full output, where it may have more: what has
+    // been handed on moved out of the way, or the output doubled, up to
+    // most_.  False when it may not, or without the memory.
+    bool make_room()
+    {
+        if (output_size() >= most_)
+            return false;
+        if (out_at_ > 0) {
+            std::memmove(out_.get(), out_.get() + out_at_, output_size());
+            out_end_ -= out_at_;
+            out_at_ = 0;
+            return true;
+        }
+        const std::size_t size = std::min(most_, 2 * out_size_);
+        std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[size]);
+        if (bigger == nullptr) {
+            failure_ = NO_MEMORY;
+            return false;
+        }
+        std::memcpy(bigger.get(), out_.get(), out_end_);
+        out_ = std::move(bigger);
+        out_size_ = size;
+        return true;
+    }
+
     memory_note* note_;
     z_stream zs_{};
     bool started_ = false;
@@ -198,7 +244,9 @@ private:
     uint32_t adler_ = 1;
     const char* failure_ = nullptr;
     std::size_t out_at_ = 0, out_end_ = 0;  // the part of out_ not yet handed on
-    uint8_t out_[32768];
+    std::unique_ptr<uint8_t[]> out_{new uint8_t[32768]};
+    std::size_t out_size_ = 32768;
+    std::size_t most_ = 32768;
 };
 
 // The stream libpng is handed in place of the file's IDAT chunks: the rows
@@ -309,6 +357,17 @@ private:
     bool active_ = false, done_ = false;
 };
 
+// Where the seven passes of an interlaced picture begin and how far apart
+// their pixels are, across and down.
+constexpr uint8_t PASS_X0[7] = {0, 4, 0, 2, 0, 1, 0}, PASS_DX[7] = {8, 8, 4, 4, 2, 2, 1};
+constexpr uint8_t PASS_Y0[7] = {0, 0, 4, 0, 2, 0, 1}, PASS_DY[7] = {8, 8, 8, 4, 4, 2, 2};
+
+// The pixels of a pass along a side of n pixels.
+uint32_t pass_pixels(uint32_t n, uint8_t first, uint8_t apart)
+{
+    return n > first ? (n - first + apart - 1) / apart : 0;
+}
+
 // The bytes of image data, filter bytes included, that the rows of a
 // picture take (an interlaced one's seven passes, each row of a pass with
 // its filter byte).
@@ -322,16 +381,96 @@ uint64_t image_data_bytes(uint32_t width, uint32_t height, unsigned bits_per_pix
     };
     if (!interlaced)
         return bytes(width, height);
-    static const uint8_t x0[7] = {0, 4, 0, 2, 0, 1, 0}, dx[7] = {8, 8, 4, 4, 2, 2, 1};
-    static const uint8_t y0[7] = {0, 0, 4, 0, 2, 0, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
     uint64_t total = 0;
-    for (int pass = 0; pass < 7; ++pass) {
-        const uint64_t w = width > x0[pass] ? (width - x0[pass] + dx[pass] - 1) / dx[pass] : 0;
-        const uint64_t h = height > y0[pass] ? (height - y0[pass] + dy[pass] - 1) / dy[pass] : 0;
-        total += bytes(w, h);
-    }
+    for (int pass = 0; pass < 7; ++pass)
+        total += bytes(pass_pixels(width, PASS_X0[pass], PASS_DX[pass]), pass_pixels(height, PASS_Y0[pass], PASS_DY[pass]));
     return total;
 }
+
+// An interlaced picture's seven passes as the file stores them (each row of
+// a pass its pixels packed, without its filter byte), kept as libpng reads
+// them, so that what is held follows the image data that has come: a pass
+// is kept in blocks of whole rows of about 1 MiB, each made when its first
+// row comes.  The picture's rows are put together from them once the last
+// pass is in.
+class interlaced_passes {
+public:
+    void begin(uint32_t width, uint32_t height, unsigned bits)
+    {
+        bits_ = bits;
+        for (int p = 0; p < 7; ++p) {
+            pass& s = passes_[p];
+            s.width = pass_pixels(width, PASS_X0[p], PASS_DX[p]);
+            s.height = s.width == 0 ? 0 : pass_pixels(height, PASS_Y0[p], PASS_DY[p]);
+            s.row_bytes = static_cast<std::size_t>((static_cast<uint64_t>(s.width) * bits + 7) / 8);
+            s.block_rows = std::max<std::size_t>(1, BLOCK / std::max<std::size_t>(1, s.row_bytes));
+        }
+    }
+
+    // What the passes hold once they are all in.
+    uint64_t bytes() const
+    {
+        uint64_t total = 0;
+        for (const pass& s : passes_)
+            total += static_cast<uint64_t>(s.height) * s.row_bytes;
+        return total;
+    }
+
+    // The rows of a pass (none where it has no pixels).
+    uint32_t rows(int p) const { return passes_[p].height; }
+
+    // Row i of pass p, its row_bytes from row; the rows of a pass come in
+    // order.
+    void put(int p, uint32_t i, const uint8_t* row)
+    {
+        pass& s = passes_[p];
+        const std::size_t block = i / s.block_rows;
+        if (block == s.blocks.size()) {
+            const std::size_t rows = std::min<std::size_t>(s.block_rows, s.height - block * s.block_rows);
+            s.blocks.emplace_back(new uint8_t[rows * s.row_bytes]);
+        }
+        std::memcpy(s.blocks[block].get() + i % s.block_rows * s.row_bytes, row, s.row_bytes);
+    }
+
+    // Row y of the picture as the file would store it without interlacing,
+    // into out (the row's bytes).
+    void picture_row(uint32_t y, uint8_t* out, std::size_t row_bytes) const
+    {
+        if (bits_ < 8)
+            std::memset(out, 0, row_bytes);
+        const std::size_t pixel = bits_ / 8;
+        for (int p = 0; p < 7; ++p) {
+            const pass& s = passes_[p];
+            if (s.height == 0 || y < PASS_Y0[p] || (y - PASS_Y0[p]) % PASS_DY[p] != 0)
+                continue;
+            const uint32_t i = (y - PASS_Y0[p]) / PASS_DY[p];
+            const uint8_t* row = s.blocks[i / s.block_rows].get() + i % s.block_rows * s.row_bytes;
+            std::size_t x = PASS_X0[p];
+            if (bits_ >= 8) {
+                for (uint32_t k = 0; k < s.width; ++k, x += PASS_DX[p])
+                    std::memcpy(out + x * pixel, row + k * pixel, pixel);
+            } else {
+                const unsigned mask = (1u << bits_) - 1;
+                for (uint32_t k = 0; k < s.width; ++k, x += PASS_DX[p]) {
+                    const std::size_t from = k * bits_, to = x * bits_;
+                    const unsigned v = row[from / 8] >> (8 - bits_ - from % 8) & mask;
+                    out[to / 8] = static_cast<uint8_t>(out[to / 8] | v << (8 - bits_ - to % 8));
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t BLOCK = 1 << 20;
+    struct pass {
+        uint32_t width = 0, height = 0;  // in pixels
+        std::size_t row_bytes = 0;
+        std::size_t block_rows = 1;
+        std::vector<std::unique_ptr<uint8_t[]>> blocks;
+    };
+    pass passes_[7];
+    unsigned bits_ = 8;
+};
 
 // --- the chunks -----------------------------------------------------------
 
@@ -447,7 +586,11 @@ private:
 
 // --- what went wrong ------------------------------------------------------
 
-enum class failure { none, not_png, truncated, no_name, bad_checksum, damaged, read_error, no_memory, stopped, thrown };
+enum class failure {
+    none, not_png, truncated, no_name, bad_checksum, damaged, read_error, no_memory,
+    too_much_memory,  // an interlaced picture past READ_MAX_MEMORY
+    stopped, thrown
+};
 
 struct fault {
     failure kind = failure::none;
@@ -472,6 +615,7 @@ void report(const char* name, const fault& f)
     case failure::damaged: plat_printf(PLAT_STDERR, "%s is a damaged PNG: %s\n", name, f.text); break;
     case failure::read_error: plat_printf(PLAT_STDERR, "cannot read %s\n", name); break;
     case failure::no_memory: plat_printf(PLAT_STDERR, "out of memory reading %s\n", name); break;
+    case failure::too_much_memory: read_report_memory(name); break;
     case failure::none:
     case failure::stopped:
     case failure::thrown: break;
@@ -505,21 +649,30 @@ uint32_t sample(const uint8_t* row, std::size_t i, int depth)
     return (row[bit / 8] >> (8 - depth - static_cast<int>(bit % 8))) & ((1u << depth) - 1);
 }
 
-// A stored row as RGBA at 16 bits; false at a palette index past the
-// palette's end, with its pixel in *bad_x.
-bool expand_row(const picture& pic, const uint8_t* row, uint16_t* out, png_uint_32* bad_x)
+// The first pixel of a stored row whose palette index is past the
+// palette's end, or the width when there is none.
+png_uint_32 first_past_palette(const picture& pic, const uint8_t* row)
+{
+    if (pic.colour != PNG_COLOR_TYPE_PALETTE || pic.entries >= (1 << pic.depth))
+        return pic.width;
+    for (png_uint_32 x = 0; x < pic.width; ++x) {
+        if (sample(row, x, pic.depth) >= static_cast<uint32_t>(pic.entries))
+            return x;
+    }
+    return pic.width;
+}
+
+// Pixels x0 to x0 + n - 1 of a stored row as RGBA at 16 bits, every
+// palette index in the palette.
+void expand_pixels(const picture& pic, const uint8_t* row, png_uint_32 x0, png_uint_32 n, uint16_t* out)
 {
     const uint32_t unit = 65535u / ((1u << pic.depth) - 1);  // exact at 1, 2, 4, 8 and 16 bits
-    for (png_uint_32 x = 0; x < pic.width; ++x, out += 4) {
+    for (png_uint_32 x = x0; x < x0 + n; ++x, out += 4) {
         const std::size_t i = static_cast<std::size_t>(x) * static_cast<std::size_t>(pic.channels);
         uint32_t r, g, b, a = 65535;
         switch (pic.colour) {
         case PNG_COLOR_TYPE_PALETTE: {
             const uint32_t entry = sample(row, i, pic.depth);
-            if (entry >= static_cast<uint32_t>(pic.entries)) {
-                *bad_x = x;
-                return false;
-            }
             r = pic.palette[entry].red * 257u;
             g = pic.palette[entry].green * 257u;
             b = pic.palette[entry].blue * 257u;
@@ -558,13 +711,21 @@ bool expand_row(const picture& pic, const uint8_t* row, uint16_t* out, png_uint_
         out[2] = static_cast<uint16_t>(b);
         out[3] = static_cast<uint16_t>(a);
     }
-    return true;
 }
 
 // --- the reader -----------------------------------------------------------
 
 using header_fn = std::function<bool(png_uint_32 width, png_uint_32 height, int depth)>;
 using row_fn = std::function<void(uint32_t y, const uint16_t* rgba)>;
+using pixels_fn = std::function<void(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba)>;
+
+// Where a reading goes: the size, then each row whole (on_row) or in pieces
+// (on_pixels, where it is set).
+struct row_sink {
+    header_fn on_header;
+    row_fn on_row;
+    pixels_fn on_pixels;
+};
 
 constexpr int32_t INPUT_BLOCK = 1 << 16;
 
@@ -579,7 +740,7 @@ struct reader {
     reader& operator=(const reader&) = delete;
 
     const png_bridge_read_fn& read;
-    std::vector<uint8_t> input = std::vector<uint8_t>(INPUT_BLOCK);
+    std::unique_ptr<uint8_t[]> input{new uint8_t[INPUT_BLOCK]};
     std::size_t at = 0, end = 0;  // the unread part of input
     bool source_ended = false;
     memory_note memory;
@@ -592,9 +753,9 @@ struct reader {
     png_structp png = nullptr;
     png_infop info = nullptr;
     picture pic;
-    std::vector<uint8_t> stored;    // a stored row, or an interlaced picture's every row
-    std::vector<png_bytep> rows;    // an interlaced picture's rows in stored
-    std::vector<uint16_t> rgba;     // a row as it is handed on
+    std::vector<uint8_t> stored;    // a stored row (a pass's row at its start, as libpng puts it)
+    interlaced_passes passes;       // an interlaced picture's passes
+    std::vector<uint16_t> rgba;     // a row, or a piece of one, as it is handed on
 
     // The first problem is the one told (the walk after damage excepted).
     void failed(failure kind, const char* what = "")
@@ -611,7 +772,7 @@ struct reader {
             return false;
         int32_t got;
         try {
-            got = read(input.data(), INPUT_BLOCK);
+            got = read(input.get(), INPUT_BLOCK);
         } catch (...) {
             thrown = std::current_exception();
             failed(failure::thrown);
@@ -640,7 +801,7 @@ struct reader {
                 return false;
             }
             const std::size_t k = std::min(8 - have, end - at);
-            std::memcpy(sig + have, input.data() + at, k);
+            std::memcpy(sig + have, input.get() + at, k);
             at += k;
             have += k;
         }
@@ -690,7 +851,7 @@ struct reader {
             return false;
         }
         const std::size_t k = std::min(end - at, walk.part_left());
-        const uint8_t* p = input.data() + at;
+        const uint8_t* p = input.get() + at;
         at += k;
         return walked(p, k);
     }
@@ -713,7 +874,7 @@ struct reader {
                 return false;
             }
             const std::size_t k = std::min(left, end - at);
-            const uint8_t* p = input.data() + at;
+            const uint8_t* p = input.get() + at;
             at += k;
             if (!walked(p, k) || !data_sound())
                 return false;
@@ -744,6 +905,28 @@ struct reader {
         const uint32_t length = view.begin(need);
         for (int i = 0; i < 4; ++i)
             header[i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+        return true;
+    }
+
+    // The image data inflated ahead until want bytes of rows wait, before
+    // libpng makes its buffers for rows of the picture's width: a file that
+    // states a width its data does not fill is refused for that before
+    // they are made.  The output grows as the rows come.
+    bool prime(uint64_t want)
+    {
+        data.allow_output(static_cast<std::size_t>(want));
+        while (data.output_size() < want) {
+            if (!data_sound())
+                return false;
+            if (walk.done()) {
+                failed(failure::damaged, image_data::NOT_ENOUGH);
+                return false;
+            }
+            if (data.pending())
+                data.inflate_more();
+            else if (!walk_on())
+                return false;
+        }
         return true;
     }
 
@@ -797,7 +980,7 @@ struct reader {
                 return;
             }
             const std::size_t k = end - at;
-            const uint8_t* p = input.data() + at;
+            const uint8_t* p = input.get() + at;
             at = end;
             const chunk_walk::result result = walk.feed(p, k, nullptr);
             if (result == chunk_walk::ENDED)
@@ -838,27 +1021,59 @@ bool read_info(reader* r)
     return true;
 }
 
-bool read_image(reader* r, const row_fn* on_row)
+// Row y of the picture, stored, handed on: whole, or in pieces of at most
+// PNG_BRIDGE_PIECE pixels.  False at a palette index past the palette,
+// before any of the row is handed on.
+bool hand_on(reader* r, uint32_t y, const uint8_t* stored, const row_sink& out)
+{
+    const picture& pic = r->pic;
+    const png_uint_32 bad = first_past_palette(pic, stored);
+    if (bad < pic.width) {
+        char what[96];
+        std::snprintf(what, sizeof what, "pixel %lu,%lu is palette entry %u; its palette has %d entries",
+                      static_cast<unsigned long>(bad), static_cast<unsigned long>(y),
+                      static_cast<unsigned>(sample(stored, bad, pic.depth)), pic.entries);
+        r->failed(failure::damaged, what);
+        return false;
+    }
+    const png_uint_32 piece = out.on_pixels ? std::min<png_uint_32>(pic.width, PNG_BRIDGE_PIECE) : pic.width;
+    if (r->rgba.empty())  // made once the first row is in
+        r->rgba.resize(4 * static_cast<std::size_t>(piece));
+    for (png_uint_32 x = 0; x < pic.width; x += piece) {
+        const png_uint_32 n = std::min(piece, pic.width - x);
+        expand_pixels(pic, stored, x, n, r->rgba.data());
+        if (out.on_pixels)
+            out.on_pixels(y, x, n, r->rgba.data());
+        else if (out.on_row)
+            out.on_row(y, r->rgba.data());
+    }
+    return true;
+}
+
+// The rows read and handed on; an interlaced picture's passes first.
+bool read_image(reader* r, const row_sink* out)
 {
     if (setjmp(png_jmpbuf(r->png)) != 0)
         return false;
     const picture& pic = r->pic;
-    if (pic.interlaced)
-        png_read_image(r->png, r->rows.data());  // all seven passes, each into its pixels of every row
-    for (png_uint_32 y = 0; y < pic.height; ++y) {
-        uint8_t* stored = pic.interlaced ? r->rows[y] : r->stored.data();
-        if (!pic.interlaced)
-            png_read_row(r->png, stored, nullptr);
-        png_uint_32 x = 0;
-        if (!expand_row(pic, stored, r->rgba.data(), &x)) {
-            char what[96];
-            std::snprintf(what, sizeof what, "pixel %lu,%lu is palette entry %u; its palette has %d entries",
-                          static_cast<unsigned long>(x), static_cast<unsigned long>(y),
-                          static_cast<unsigned>(sample(stored, x, pic.depth)), pic.entries);
-            r->failed(failure::damaged, what);
-            return false;
+    uint8_t* stored = r->stored.data();
+    if (pic.interlaced) {
+        // Without libpng's own interlace handling: each pass's rows in
+        // turn, at the start of a buffer of the picture's row.
+        for (int p = 0; p < 7; ++p) {
+            for (uint32_t i = 0; i < r->passes.rows(p); ++i) {
+                png_read_row(r->png, stored, nullptr);
+                r->passes.put(p, i, stored);
+            }
         }
-        (*on_row)(y, r->rgba.data());
+    }
+    for (png_uint_32 y = 0; y < pic.height; ++y) {
+        if (pic.interlaced)
+            r->passes.picture_row(y, stored, pic.row_bytes);
+        else
+            png_read_row(r->png, stored, nullptr);
+        if (!hand_on(r, y, stored, *out))
+            return false;
     }
     png_read_end(r->png, nullptr);
     return true;
@@ -895,7 +1110,7 @@ picture layout(png_structp png, png_infop info)
     return pic;
 }
 
-bool read_png(reader& r, const header_fn& on_header, const row_fn& on_row)
+bool read_png(reader& r, const row_sink& out)
 {
     if (!r.signature())
         return false;
@@ -921,33 +1136,38 @@ bool read_png(reader& r, const header_fn& on_header, const row_fn& on_row)
 
     r.pic = layout(r.png, r.info);
     const picture& pic = r.pic;
-    if (!on_header(pic.width, pic.height, pic.depth)) {
+    if (!out.on_header(pic.width, pic.height, pic.depth)) {
         r.failed(failure::stopped);
         return false;
     }
-    const uint64_t stored_bytes = static_cast<uint64_t>(pic.row_bytes) * (pic.interlaced ? pic.height : 1);
-    if (stored_bytes > PNG_SIZE_MAX / 2 || static_cast<uint64_t>(pic.width) * 4 > PNG_SIZE_MAX / 4)
-        throw std::bad_alloc();
-    r.stored.assign(static_cast<std::size_t>(stored_bytes), 0);
-    r.rgba.assign(static_cast<std::size_t>(pic.width) * 4, 0);
+    // Nothing is made for the rows from the header alone: an interlaced
+    // picture's passes are held whole, within READ_MAX_MEMORY, as they
+    // come, and the rest waits for the first row's data.
     if (pic.interlaced) {
-        r.rows.resize(pic.height);
-        for (png_uint_32 y = 0; y < pic.height; ++y)
-            r.rows[y] = r.stored.data() + static_cast<std::size_t>(y) * pic.row_bytes;
+        r.passes.begin(pic.width, pic.height, static_cast<unsigned>(pic.channels * pic.depth));
+        if (r.passes.bytes() > READ_MAX_MEMORY) {
+            r.failed(failure::too_much_memory);
+            return false;
+        }
     }
-    return read_image(&r, &on_row);
+    if (static_cast<uint64_t>(pic.row_bytes) > PNG_SIZE_MAX / 4)
+        throw std::bad_alloc();
+    if (r.view.active() && !r.prime(std::min<uint64_t>(r.data.need(), pic.row_bytes + 1)))
+        return false;
+    r.stored.assign(pic.row_bytes, 0);
+    return read_image(&r, &out);
 }
 
-// Reads through on_header and on_row; false after the one line that says
-// why (none when on_header stopped it).
-bool read_rows(const png_bridge_read_fn& read, const char* name, const header_fn& on_header, const row_fn& on_row)
+// Reads into out; false after the one line that says why (none when
+// on_header stopped it).
+bool read_rows(const png_bridge_read_fn& read, const char* name, const row_sink& out)
 {
     fault fail;
     std::exception_ptr thrown;
     bool ok = false;
     try {
         reader r(read);
-        ok = read_png(r, on_header, on_row);
+        ok = read_png(r, out);
         if (!ok && (r.fail.kind == failure::damaged || r.fail.kind == failure::no_memory))
             r.walk_the_rest();
         fail = r.fail;
@@ -1037,14 +1257,13 @@ uint32_t grey_over_white(const uint16_t* rgba, bool wide)
 
 bool png_bridge_read_rows(const png_bridge_read_fn& read, const char* name, const png_bridge_rows& rows)
 {
-    const header_fn on_header = [&rows](png_uint_32 width, png_uint_32 height, int) {
+    row_sink out;
+    out.on_header = [&rows](png_uint_32 width, png_uint_32 height, int) {
         return !rows.on_size || rows.on_size(width, height);
     };
-    const row_fn on_row = [&rows](uint32_t y, const uint16_t* rgba) {
-        if (rows.on_row)
-            rows.on_row(y, rgba);
-    };
-    return read_rows(read, name, on_header, on_row);
+    out.on_row = rows.on_row;
+    out.on_pixels = rows.on_pixels;
+    return read_rows(read, name, out);
 }
 
 int16_t png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, const png_bridge_options& opt,
@@ -1080,7 +1299,10 @@ int16_t png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, 
         for (png_uint_32 x = 0; x < width; ++x)
             grey[static_cast<std::size_t>(y) * width + x] = grey_over_white(rgba + 4 * static_cast<std::size_t>(x), wide);
     };
-    if (!read_rows(from_memory, name, on_header, on_row))
+    row_sink greys;
+    greys.on_header = on_header;
+    greys.on_row = on_row;
+    if (!read_rows(from_memory, name, greys))
         return 0;
 
     const uint32_t white = wide ? 65535 : 255;

@@ -3,10 +3,11 @@
 // PNG and back to the same bytes; whatever it refuses, it refuses with one
 // line naming the file.
 //
-// The row reader beneath it on the same bytes, handed them all at once and
-// a few at a time: the two readings must agree row for row and word for
-// word, give every row in order after the size, and refuse as the decoder
-// does (which may stop sooner, at a size that is no vexa image's).
+// The row reader beneath it on the same bytes, handed them all at once
+// with its rows taken whole, and a few at a time with its rows taken in
+// pieces: the two readings must agree row for row and word for word, give
+// every row in order after the size, and refuse as the decoder does (which
+// may stop sooner, at a size that is no vexa image's).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,14 +35,14 @@ struct rows_read {
     bool ok = false;
     bool stopped = false;  // at a size too large to fuzz
     std::string err;
-    uint64_t hash = 14695981039346656037u;  // FNV-1a of every row handed on
+    uint64_t hash = 14695981039346656037u;  // of every row handed on
     uint32_t rows = 0;
 };
 
 // Reads the bytes through png_bridge_read_rows, all it asks for at once
 // (piece 0) or in pieces of 1 to piece bytes, checking the order of what it
-// hands on.
-rows_read read_rows(const uint8_t* data, size_t n, int32_t piece)
+// hands on; its rows whole, or in pieces (on_pixels).
+rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, bool in_pieces = false)
 {
     rows_read out;
     size_t at = 0;
@@ -63,16 +64,35 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece)
         out.stopped = static_cast<uint64_t>(w) * h > (1u << 20);
         return !out.stopped;
     };
-    rows.on_row = [&](uint32_t y, const uint16_t* rgba) {
-        FUZZ_CHECK(sizes == 1 && y == out.rows && y < height);
-        ++out.rows;
-        const auto* bytes = reinterpret_cast<const uint8_t*>(rgba);
-        for (size_t i = 0; i < 8 * static_cast<size_t>(width); ++i)
-            out.hash = (out.hash ^ bytes[i]) * 1099511628211u;
+    // FNV-1a over the pixels, each its four samples as one word.
+    const auto hash = [&out](const uint16_t* rgba, uint32_t pixels) {
+        for (const uint16_t* p = rgba; p < rgba + 4 * static_cast<size_t>(pixels); p += 4) {
+            const uint64_t word = static_cast<uint64_t>(p[0]) << 48 | static_cast<uint64_t>(p[1]) << 32 |
+                                  static_cast<uint64_t>(p[2]) << 16 | p[3];
+            out.hash = (out.hash ^ word) * 1099511628211u;
+        }
     };
+    uint32_t x_next = 0;
+    if (in_pieces) {
+        rows.on_pixels = [&](uint32_t y, uint32_t x, uint32_t k, const uint16_t* rgba) {
+            FUZZ_CHECK(sizes == 1 && y == out.rows && y < height);
+            FUZZ_CHECK(x == x_next && k >= 1 && k <= PNG_BRIDGE_PIECE && x + k <= width);
+            hash(rgba, k);
+            x_next = x + k;
+            if (x_next == width)
+                ++out.rows, x_next = 0;
+        };
+    } else {
+        rows.on_row = [&](uint32_t y, const uint16_t* rgba) {
+            FUZZ_CHECK(sizes == 1 && y == out.rows && y < height);
+            ++out.rows;
+            hash(rgba, width);
+        };
+    }
     silent_streams quiet;
     out.ok = png_bridge_read_rows(source, "in", rows);
     out.err = quiet.err;
+    FUZZ_CHECK(x_next == 0);  // no row handed on in part
     FUZZ_CHECK(sizes <= 1);
     if (out.ok) {
         FUZZ_CHECK(sizes == 1 && out.rows == height && out.err.empty());
@@ -86,8 +106,10 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece)
 
 void check_row_reader(const uint8_t* data, size_t n)
 {
+    // Bytes all at once and rows whole, against bytes a few at a time and
+    // rows in pieces.
     const rows_read whole = read_rows(data, n, 0);
-    const rows_read trickled = read_rows(data, n, 13);
+    const rows_read trickled = read_rows(data, n, 13, true);
     FUZZ_CHECK(whole.ok == trickled.ok && whole.stopped == trickled.stopped && whole.err == trickled.err);
     FUZZ_CHECK(whole.rows == trickled.rows && whole.hash == trickled.hash);
     if (whole.stopped)

@@ -99,42 +99,55 @@ std::array<int, 4> picture_rank_levels(int n, uint32_t grey_of_middle)
 picture_run::picture_run(const picture_options& opt, uint32_t width, uint32_t height, bool may_reduce)
     : opt_(opt), geometry_(picture_place(width, height, opt.width, opt.height, opt.fit)),
       reduction_(may_reduce ? picture_reduction(geometry_) : 1),
-      sampler_(geometry_, width, height, reduction_, channels_of(opt.levels)), values_(sampler_.row_width())
+      sampler_(geometry_, width, height, reduction_, channels_of(opt.levels)),
+      values_(std::min(sampler_.row_width(), PIECE)), linear_(linear_table().data())
 {
 }
 
-void picture_run::row(uint32_t y, const uint16_t* rgba)
+void picture_run::row(uint32_t y, const uint16_t* rgba) { pixels(y, 0, sampler_.row_width(), rgba); }
+
+void picture_run::pixels(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba)
 {
-    const uint32_t n = sampler_.row_width();
-    switch (opt_.levels) {
-    case picture_levels::grey: {
-        const uint32_t* linear = linear_table().data();
-        for (uint32_t x = 0; x < n; ++x)
-            values_[x] = linear[picture_grey(rgba + 4 * static_cast<std::size_t>(x))];
-        break;
+    if (n <= PIECE) {
+        piece(y, x, n, rgba);
+        return;
     }
+    for (uint32_t done = 0; done < n;) {
+        const uint32_t k = std::min(n - done, PIECE);
+        piece(y, x + done, k, rgba + 4 * static_cast<std::size_t>(done));
+        done += k;
+    }
+}
+
+void picture_run::piece(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba)
+{
+    switch (opt_.levels) {
+    case picture_levels::grey:
+        for (uint32_t i = 0; i < n; ++i)
+            values_[i] = linear_[picture_grey(rgba + 4 * static_cast<std::size_t>(i))];
+        break;
     case picture_levels::map:
-        for (uint32_t x = 0; x < n; ++x)
-            values_[x] = static_cast<uint32_t>(
-                nearest_map_level(picture_over_white(rgba + 4 * static_cast<std::size_t>(x)), opt_.map));
+        for (uint32_t i = 0; i < n; ++i)
+            values_[i] = static_cast<uint32_t>(
+                nearest_map_level(picture_over_white(rgba + 4 * static_cast<std::size_t>(i)), opt_.map));
         break;
     case picture_levels::rank:
         if (too_many_)
             return;
-        for (uint32_t x = 0; x < n; ++x) {
-            const uint64_t key = key_of(picture_over_white(rgba + 4 * static_cast<std::size_t>(x)));
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint64_t key = key_of(picture_over_white(rgba + 4 * static_cast<std::size_t>(i)));
             const auto at = std::find(colours_.begin(), colours_.end(), key);
             if (at == colours_.end() && colours_.size() == 4) {
                 too_many_ = true;
                 return;
             }
-            values_[x] = static_cast<uint32_t>(at - colours_.begin());
+            values_[i] = static_cast<uint32_t>(at - colours_.begin());
             if (at == colours_.end())
                 colours_.push_back(key);
         }
         break;
     }
-    sampler_.add_row(y, values_.data());
+    sampler_.add_pixels(y, x, n, values_.data());
 }
 
 picture_status picture_run::finish(vexa_image* out)

@@ -2,8 +2,13 @@
 // as a decoder produces them.
 //
 //     picture_run run(options, width, height, may_reduce);
-//     ... run.row(y, rgba) for y = 0 .. run.rows() - 1, run.row_width() pixels ...
+//     ... run.row(y, rgba) for y = 0 .. run.rows() - 1, run.row_width() pixels
+//         (or run.pixels(y, x, n, rgba) for the pieces of each row) ...
 //     if (run.finish(&img) != picture_status::done) ...
+//
+// What a run holds grows with the target, not the picture: its rows are
+// taken a bounded piece at a time, so a picture millions of pixels wide
+// costs no more memory than a narrow one.
 //
 // The way through: each pixel's colour to grey (the luma weights of
 // png2vexa on the stored values), alpha laid over white; to linear light
@@ -78,6 +83,9 @@ public:
 
     // Row y (from 0, each once) of row_width() pixels, R, G, B, A each.
     void row(uint32_t y, const uint16_t* rgba);
+    // Or row y in pieces, given in order from x = 0: pixels x to x + n - 1
+    // of it.
+    void pixels(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba);
     // True once the picture has shown more colours than rank takes: its
     // remaining rows change nothing.
     bool refused() const { return too_many_; }
@@ -87,11 +95,17 @@ public:
     picture_status finish(vexa_image* out);
 
 private:
+    // Pixels x to x + n - 1 of row y, n at most PIECE.
+    void piece(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba);
+
     picture_options opt_;
     picture_geometry geometry_;
     int reduction_;
     picture_sampler sampler_;
-    std::vector<uint32_t> values_;  // the row being added
+    // The values of a piece of a row, at most PIECE of them.
+    static constexpr uint32_t PIECE = 4096;
+    std::vector<uint32_t> values_;
+    const uint32_t* linear_;  // picture_linear of every 16-bit grey
     // The distinct colours seen, each 0xRRRRGGGGBBBB, for rank.
     std::vector<uint64_t> colours_;
     bool too_many_ = false;

@@ -1,6 +1,8 @@
 #include "picture_sampler.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 picture_sampler::picture_sampler(const picture_geometry& g, uint32_t width, uint32_t height, int reduction,
                                  int channels)
@@ -17,51 +19,101 @@ picture_sampler::picture_sampler(const picture_geometry& g, uint32_t width, uint
     row_sum_.assign(static_cast<std::size_t>(channels_) * static_cast<std::size_t>(count_x_), 0);
 }
 
-void picture_sampler::add_row(uint32_t y, const uint32_t* values)
+namespace {
+
+// Along an axis both ends of the spans rise with the target pixel, so the
+// spans that take in picture pixel p are one run, found by halving rather
+// than by looking at every span: the first of them (or the first span past
+// p) ...
+std::size_t first_span_with(const std::vector<picture_span>& spans, uint32_t p, uint64_t* looked_at)
 {
-    // The target rows this row is part of, and its weight in each.
-    bool used = false;
-    for (const picture_span& s : spans_y_)
-        used = used || (s.first <= y && y <= s.last);
-    if (!used)
+    const auto at = std::partition_point(spans.begin(), spans.end(), [p, looked_at](const picture_span& s) {
+        ++*looked_at;
+        return s.last < p;
+    });
+    return static_cast<std::size_t>(at - spans.begin());
+}
+
+// ... and all of them, as [from, to).
+std::pair<std::size_t, std::size_t> spans_with(const std::vector<picture_span>& spans, uint32_t p,
+                                               uint64_t* looked_at)
+{
+    const std::size_t from = first_span_with(spans, p, looked_at);
+    std::size_t to = from;
+    while (to < spans.size() && spans[to].first <= p)
+        ++to, ++*looked_at;
+    return {from, to};
+}
+
+}  // namespace
+
+void picture_sampler::add_row(uint32_t y, const uint32_t* values) { add_pixels(y, 0, row_width_, values); }
+
+void picture_sampler::add_pixels(uint32_t y, uint32_t x, uint32_t n, const uint32_t* values)
+{
+    if (x == 0) {
+        // The target rows this row is part of: after the row above, those
+        // from where its own began.
+        if (y > 0 && y == row_ + 1) {
+            while (rows_from_ < spans_y_.size() && spans_y_[rows_from_].last < y)
+                ++rows_from_, ++looked_at_;
+            rows_to_ = std::max(rows_to_, rows_from_);
+            while (rows_to_ < spans_y_.size() && spans_y_[rows_to_].first <= y)
+                ++rows_to_, ++looked_at_;
+        } else {
+            std::tie(rows_from_, rows_to_) = spans_with(spans_y_, y, &looked_at_);
+        }
+        row_ = y;
+        if (rows_from_ < rows_to_)
+            std::fill(row_sum_.begin(), row_sum_.end(), 0);
+    }
+    if (rows_from_ == rows_to_ || n == 0)
         return;
 
-    std::fill(row_sum_.begin(), row_sum_.end(), 0);
-    const auto n = static_cast<std::size_t>(count_x_);
-    if (channels_ == 1) {
-        for (std::size_t x = 0; x < n; ++x) {
-            const picture_span& s = spans_x_[x];
-            uint64_t sum = s.w_first * values[s.first];
-            if (s.last > s.first) {
-                uint64_t mid = 0;
-                for (uint32_t i = s.first + 1; i < s.last; ++i)
-                    mid += values[i];
-                sum += s.w_mid * mid + s.w_last * values[s.last];
-            }
-            row_sum_[x] = sum;
-        }
-    } else {
-        for (std::size_t x = 0; x < n; ++x) {
-            const picture_span& s = spans_x_[x];
-            row_sum_[values[s.first] * n + x] += s.w_first;
-            if (s.last > s.first) {
-                for (uint32_t i = s.first + 1; i < s.last; ++i)
-                    row_sum_[values[i] * n + x] += s.w_mid;
-                row_sum_[values[s.last] * n + x] += s.w_last;
-            }
+    // Each target column that the piece takes part in: the weights of the
+    // piece's pixels in its span.
+    const auto cols = static_cast<std::size_t>(count_x_);
+    const uint32_t end = x + n - 1;  // the piece's last pixel
+    for (std::size_t tx = x == 0 ? 0 : first_span_with(spans_x_, x, &looked_at_); tx < cols && spans_x_[tx].first <= end;
+         ++tx) {
+        const picture_span& s = spans_x_[tx];
+        ++looked_at_;
+        uint32_t i = std::max(s.first, x);
+        const uint32_t last = std::min(s.last, end);
+        if (channels_ == 1) {
+            uint64_t sum = 0;
+            if (i == s.first)
+                sum += s.w_first * values[i++ - x];
+            uint64_t mid = 0;
+            for (; i <= last && i < s.last; ++i)
+                mid += values[i - x];
+            sum += s.w_mid * mid;
+            if (i <= last)  // i is the span's last, past its first
+                sum += s.w_last * values[i - x];
+            row_sum_[tx] += sum;
+        } else {
+            if (i == s.first)
+                row_sum_[values[i++ - x] * cols + tx] += s.w_first;
+            for (; i <= last && i < s.last; ++i)
+                row_sum_[values[i - x] * cols + tx] += s.w_mid;
+            if (i <= last)
+                row_sum_[values[i - x] * cols + tx] += s.w_last;
         }
     }
+    if (end + 1 < row_width_)
+        return;
 
-    for (int ty = 0; ty < count_y_; ++ty) {
-        const picture_span& s = spans_y_[static_cast<std::size_t>(ty)];
-        if (y < s.first || y > s.last)
-            continue;
+    // The row is in: into the target rows, each by the row's weight there.
+    looked_at_ += rows_to_ - rows_from_;
+    const std::size_t plane = static_cast<std::size_t>(count_y_) * cols;  // a channel's target pixels
+    for (std::size_t ty = rows_from_; ty < rows_to_; ++ty) {
+        const picture_span& s = spans_y_[ty];
         const uint64_t w = y == s.first ? s.w_first : y == s.last ? s.w_last : s.w_mid;
-        for (int c = 0; c < channels_; ++c) {
-            uint64_t* out = &acc_[(static_cast<std::size_t>(c) * static_cast<std::size_t>(count_y_) + static_cast<std::size_t>(ty)) * n];
-            const uint64_t* in = &row_sum_[static_cast<std::size_t>(c) * n];
-            for (std::size_t x = 0; x < n; ++x)
-                out[x] += w * in[x];
+        uint64_t* out = &acc_[ty * cols];
+        const uint64_t* in = row_sum_.data();
+        for (int c = 0; c < channels_; ++c, out += plane, in += cols) {
+            for (std::size_t tx = 0; tx < cols; ++tx)
+                out[tx] += w * in[tx];
         }
     }
 }

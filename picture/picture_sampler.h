@@ -3,8 +3,11 @@
 //
 //     picture_sampler s(geometry, width, height, reduction, channels);
 //     for each row y of s.row_width() values:  s.add_row(y, values);
+//       (or its pieces in order:  s.add_pixels(y, x, n, values) ...)
 //     s.mean(c, x, y) ...
 //
+// A row costs the target pixels it is part of, not the target's size: a
+// picture one pixel wide and millions high pays little for each row.
 // A row may come reduced by the decoder (picture_reduction): then each of
 // its values stands for `reduction` picture pixels in each direction.  With
 // channels > 1 each value is the channel it counts for (a slot, as in the
@@ -28,6 +31,10 @@ public:
     // row_width() values of linear light; with more, row_width() channel
     // numbers.
     void add_row(uint32_t y, const uint32_t* values);
+    // Values x to x + n - 1 of row y, the pieces of a row given in order from
+    // x = 0: the row counts once its last piece is in.  What the sampler
+    // holds does not grow with the length of a row.
+    void add_pixels(uint32_t y, uint32_t x, uint32_t n, const uint32_t* values);
 
     // What the weights of a target pixel add up to.
     uint64_t total() const { return total_; }
@@ -39,6 +46,11 @@ public:
         return acc_[(static_cast<std::size_t>(c) * count_y_ + static_cast<std::size_t>(y)) * count_x_ +
                     static_cast<std::size_t>(x)];
     }
+    // The spans looked at so far, across and down: a row costs those of
+    // the target pixels it is part of (and a few to find them), not the
+    // target's width or height.
+    uint64_t spans_looked_at() const { return looked_at_; }
+
     // The rounded mean of one channel.
     uint32_t mean(int x, int y) const { return static_cast<uint32_t>((sum(0, x, y) + total_ / 2) / total_); }
 
@@ -50,4 +62,9 @@ private:
     std::vector<picture_span> spans_x_, spans_y_;
     std::vector<uint64_t> acc_;      // [channel][y][x]
     std::vector<uint64_t> row_sum_;  // [channel][x], the row being added
+    // The target rows [rows_from_, rows_to_) that the row being added is
+    // part of (none: it is not used).
+    std::size_t rows_from_ = 0, rows_to_ = 0;
+    uint32_t row_ = 0;  // the row being added, or the last
+    uint64_t looked_at_ = 0;
 };

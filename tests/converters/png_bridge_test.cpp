@@ -77,6 +77,37 @@ reading read_png(const png_bridge_read_fn& source, bool go_on = true)
 
 reading read_png(const std::string& png, int piece = 0) { return read_png(from_string(png, piece)); }
 
+// The same, each row taken in pieces (on_pixels): the pieces of a row must
+// follow one another from x = 0 to its end, none longer than
+// PNG_BRIDGE_PIECE, rows in order.
+reading read_in_pieces(const std::string& png)
+{
+    reading r;
+    uint32_t next = 0, x_next = 0;
+    bool pieces_right = true;
+    png_bridge_rows rows;
+    rows.on_size = [&](uint32_t w, uint32_t h) {
+        ++r.sizes;
+        r.width = w, r.height = h;
+        return true;
+    };
+    rows.on_row = [&](uint32_t, const uint16_t*) { pieces_right = false; };
+    rows.on_pixels = [&](uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba) {
+        r.size_first = r.size_first && r.sizes == 1;
+        r.in_order = r.in_order && y == next;
+        pieces_right = pieces_right && x == x_next && n >= 1 && n <= PNG_BRIDGE_PIECE && x + n <= r.width;
+        x_next = x + n;
+        if (x_next == r.width)
+            ++next, x_next = 0;
+        r.rgba.insert(r.rgba.end(), rgba, rgba + 4 * static_cast<std::size_t>(n));
+    };
+    stream_capture err(PLAT_STDERR);
+    r.ok = png_bridge_read_rows(from_string(png), "in", rows);
+    r.err = err.text();
+    r.in_order = r.in_order && pieces_right && x_next == 0;
+    return r;
+}
+
 // --- PNGs of every kind ----------------------------------------------------
 
 enum class colour_chunks { gama_1, gama_045_srgb_chrm, srgb, gama_22, iccp, gama_045_chrm };
@@ -264,6 +295,25 @@ const kind_case KINDS[] = {
     {"interlaced_rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, true, false, cc::srgb},
     {"interlaced_palette4_trns", PNG_COLOR_TYPE_PALETTE, 4, true, true, cc::gama_045_chrm},
 };
+
+// Each kind, two pieces and a bit wide, taken in pieces: the same words as
+// taken in rows.
+TEST_P(png_kinds, InPiecesAsInRows)
+{
+    png_recipe s = kind_recipe(GetParam());
+    s.width = 2 * static_cast<int>(PNG_BRIDGE_PIECE) + 13;
+    s.height = 5;
+    const std::string png = make_png(s);
+    const reading rows = read_png(png);
+    const reading pieces = read_in_pieces(png);
+    ASSERT_TRUE(rows.ok) << rows.err;
+    ASSERT_TRUE(pieces.ok) << pieces.err;
+    EXPECT_TRUE(pieces.in_order);
+    EXPECT_TRUE(pieces.size_first);
+    EXPECT_EQ(pieces.rgba.size(), 4u * static_cast<std::size_t>(s.width) * 5);
+    EXPECT_TRUE(pieces.rgba == rows.rgba);
+    EXPECT_TRUE(rows.rgba == expected_rgba(s));
+}
 
 INSTANTIATE_TEST_SUITE_P(kinds, png_kinds, ::testing::ValuesIn(KINDS),
                          [](const ::testing::TestParamInfo<kind_case>& info) { return std::string(info.param.name); });
@@ -601,6 +651,162 @@ TEST(png_rows, InflatesLittleMoreThanTheRowsTake)
     EXPECT_EQ(r.err, "in is a damaged PNG: image data beyond its 48 rows\r\n");
     EXPECT_LE(inflated, 2 * rows + 1) << "of " << (16 << 20) + rows;
 #endif
+}
+
+// --- what a header alone costs ------------------------------------------
+
+// A PNG whose header states width x height (bit depth, colour type,
+// interlacing) over image_data in one IDAT chunk; cut there, or ended.
+std::string stated_png(uint32_t width, uint32_t height, int depth, int colour, bool interlaced,
+                       const std::string& image_data, bool cut)
+{
+    std::string ihdr;
+    for (uint32_t v : {width, height})
+        for (int k = 24; k >= 0; k -= 8)
+            ihdr += static_cast<char>(v >> k);
+    ihdr += {static_cast<char>(depth), static_cast<char>(colour), 0, 0, static_cast<char>(interlaced ? 1 : 0)};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", image_data) +
+           (cut ? "" : png_chunk("IEND", ""));
+}
+
+struct stated_case {
+    const char* name;
+    uint32_t width, height;
+    int depth, colour;
+    bool interlaced, cut;
+    const char* err;  // after "in"
+};
+
+// A header that states rows far wider or a picture far larger than its
+// image data fills is refused for what its data lacks, having held no
+// more than its few bytes call for: nothing is made for the rows, an
+// interlaced picture's passes included, before their data has come.
+TEST(png_rows, WhatAHeaderStatesCostsNothingBeforeItsDataComes)
+{
+    const char* not_enough = " is a damaged PNG: Not enough image data\r\n";
+    const char* truncated = " is a truncated PNG\r\n";
+    const stated_case cases[] = {
+        {"2^24 x 1 grey", 1u << 24, 1, 8, PNG_COLOR_TYPE_GRAY, false, false, not_enough},
+        {"2^24 x 1 grey, cut", 1u << 24, 1, 8, PNG_COLOR_TYPE_GRAY, false, true, truncated},
+        {"2^22 x 2 RGBA 16", 1u << 22, 2, 16, PNG_COLOR_TYPE_RGB_ALPHA, false, false, not_enough},
+        {"interlaced 4096 x 4096 RGBA 16 (128 MiB of passes), cut", 4096, 4096, 16, PNG_COLOR_TYPE_RGB_ALPHA, true,
+         true, truncated},
+        {"interlaced 2^24 x 4 grey", 1u << 24, 4, 8, PNG_COLOR_TYPE_GRAY, true, false, not_enough},
+        {"interlaced 16384 x 16384 grey (256 MiB, the most), cut", 16384, 16384, 8, PNG_COLOR_TYPE_GRAY, true, true,
+         truncated},
+    };
+    const std::string data = zlib_stream("", 1024);  // 1 KB of zero bytes
+    for (const stated_case& c : cases) {
+        const std::string png = stated_png(c.width, c.height, c.depth, c.colour, c.interlaced, data, c.cut);
+        std::size_t peak = 0;
+        reading r;
+        {
+            const heap_watch watch;
+            r = read_png(png);
+            peak = watch.peak();
+        }
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.err, std::string("in") + c.err) << c.name;
+        EXPECT_EQ(r.sizes, 1) << c.name;
+        EXPECT_TRUE(r.rgba.empty()) << c.name;
+        // The reader's input block (64 KB), zlib's window, libpng's structs.
+        EXPECT_LT(peak, std::size_t{256} << 10) << c.name;
+    }
+}
+
+// An interlaced picture whose passes would pass READ_MAX_MEMORY is refused
+// once on_size has taken its size, before any of its data is read, with
+// the one line of the bound; one at the bound is read on.  16384 x 16384
+// grey passes hold 2^28 bytes, the bound; 16392 x 16384 (one more byte a
+// row of each pass but the first two) is past it, and so is the same size
+// at 16-bit RGBA.
+TEST(png_rows, InterlacedPastTheMemoryBoundIsRefusedBeforeItsData)
+{
+    const struct {
+        uint32_t width;
+        int depth, colour;
+        bool refused;
+    } cases[] = {
+        {16384, 8, PNG_COLOR_TYPE_GRAY, false},
+        {16392, 8, PNG_COLOR_TYPE_GRAY, true},
+        {16384, 16, PNG_COLOR_TYPE_RGB_ALPHA, true},
+    };
+    for (const auto& c : cases) {
+        // Cut after its image data: a reader that went on would say so.
+        const std::string png = stated_png(c.width, 16384, c.depth, c.colour, true, zlib_stream("", 1024), true);
+        std::size_t peak = 0;
+        reading r;
+#ifdef VEXA_COUNTS_INFLATE
+        const uint64_t before = inflated_bytes_so_far;
+#endif
+        {
+            const heap_watch watch;
+            r = read_png(png);
+            peak = watch.peak();
+        }
+        SCOPED_TRACE(std::to_string(c.width) + " x 16384 at " + std::to_string(c.depth) + " bits");
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.sizes, 1);
+        EXPECT_EQ(r.err, c.refused ? "in needs more than 256 MiB to read\r\n" : "in is a truncated PNG\r\n");
+        EXPECT_LT(peak, std::size_t{256} << 10);
+#ifdef VEXA_COUNTS_INFLATE
+        // Refused, none of its image data inflated; read on, its 1 KB.
+        EXPECT_EQ(inflated_bytes_so_far - before, c.refused ? 0u : 1024u);
+#endif
+    }
+}
+
+// A row 2^22 pixels wide taken in pieces costs a few stored rows of it
+// (512 KB each at one bit a pixel: libpng's two, the reader's, the first
+// row's data inflated ahead), not its 32 MB of RGBA; every piece holds the
+// row's pixels.
+TEST(png_rows, AWideRowInPiecesHoldsItsStoredBytesNotItsRgba)
+{
+    constexpr uint32_t W = 1u << 22;
+    std::string raw(1 + W / 8, '\0');
+    for (uint32_t x = 0; x < W; x += 8)
+        raw[1 + x / 8] = static_cast<char>(x / 8 * 37 % 251);
+    const std::string png = stated_png(W, 1, 1, PNG_COLOR_TYPE_GRAY, false, zlib_stream(raw), false);
+    uint64_t pixels = 0, wrong = 0;
+    png_bridge_rows rows;
+    rows.on_pixels = [&](uint32_t, uint32_t x, uint32_t n, const uint16_t* rgba) {
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t at = x + i;
+            const bool white = (static_cast<uint8_t>(raw[1 + at / 8]) >> (7 - at % 8) & 1) != 0;
+            wrong += rgba[4 * i] != (white ? 65535 : 0) || rgba[4 * i + 3] != 65535;
+        }
+        pixels += n;
+    };
+    std::size_t peak = 0;
+    bool ok = false;
+    {
+        stream_capture err(PLAT_STDERR);
+        const heap_watch watch;
+        ok = png_bridge_read_rows(from_string(png), "in", rows);
+        peak = watch.peak();
+    }
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(pixels, W);
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_LT(peak, 5 * std::size_t{W / 8}) << "of a row of " << W / 8 << " stored bytes";
+}
+
+// A palette index past the palette is found before any of its row goes
+// out: the rows before it whole, none of its own.
+TEST(png_rows, ARowWithAnIndexPastThePaletteGoesOutNotAtAll)
+{
+    png_recipe s;
+    s.width = 9000;
+    s.height = 3;
+    s.color_type = PNG_COLOR_TYPE_PALETTE;
+    s.bit_depth = 4;
+    s.palette = {0xFFFFFF, 0x808080, 0x000000};
+    s.samples = [](int x, int y) { return std::vector<uint32_t>{x == 8500 && y == 1 ? 15u : static_cast<uint32_t>(x % 3)}; };
+    const reading r = read_in_pieces(make_png(s));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.err, "in is a damaged PNG: pixel 8500,1 is palette entry 15; its palette has 3 entries\r\n");
+    EXPECT_EQ(r.rgba.size(), 4u * 9000);
+    EXPECT_TRUE(r.in_order);
 }
 
 // --- many rows ---------------------------------------------------------

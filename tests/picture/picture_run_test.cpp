@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "converters/heap_watch.h"
 #include "picture.h"
 #include "vexa_levels.h"
 
@@ -255,6 +256,39 @@ TEST(picture_run, ReducedRowsMakeTheSamePicture)
     EXPECT_EQ(run.row_width(), 250u);
     ASSERT_EQ(make(opt, 2000, 1500, flat, &reduced, true), picture_status::done);
     EXPECT_EQ(levels_of(full), levels_of(reduced));
+}
+
+// A run holds what its target needs, never a row of the picture: set up
+// for one 2^24 pixels wide and given its one row in pieces, it holds a few
+// KB, whichever way its colours become levels.
+TEST(picture_run, HoldsNoRowOfAWidePicture)
+{
+    constexpr uint32_t W = 1u << 24;
+    const std::array<uint16_t, 4> grey = grey16(VEXA_GREY[2]);
+    std::vector<uint16_t> piece;
+    for (int i = 0; i < 4096; ++i)
+        piece.insert(piece.end(), grey.begin(), grey.end());
+    picture_linear_of_grey(0);  // the table of every grey, made once for good
+    for (picture_levels levels : {picture_levels::grey, picture_levels::rank}) {
+        picture_options opt;
+        opt.levels = levels;
+        opt.dither = picture_dither::none;
+        vexa_image img{};
+        std::size_t peak = 0;
+        {
+            const heap_watch watch;
+            picture_run run(opt, W, 1, false);
+            ASSERT_EQ(run.row_width(), W);
+            for (uint32_t x = 0; x < W; x += 4096)
+                run.pixels(0, x, 4096, piece.data());
+            ASSERT_EQ(run.finish(&img), picture_status::done);
+            peak = watch.peak();
+        }
+        EXPECT_LT(peak, std::size_t{64} << 10) << "levels " << int(levels);
+        // The one row, 48 target pixels wide and one high, in the middle.
+        EXPECT_EQ(vexa_pixel(&img, 20, 23), 2) << "levels " << int(levels);
+        EXPECT_EQ(vexa_pixel(&img, 20, 24), 0) << "levels " << int(levels);
+    }
 }
 
 }  // namespace

@@ -116,4 +116,66 @@ TEST(picture_sampler, ChannelsCountTheirCover)
     }
 }
 
+// A row given in pieces of any length adds up as the row given whole: one
+// channel of light, and four of slots; every placement, enlarged, reduced
+// and cut.
+TEST(picture_sampler, PiecesOfARowAddUpAsTheRow)
+{
+    const uint32_t sizes[][2] = {{1, 1}, {13, 48}, {200, 7}, {7, 200}, {97, 61}, {300, 250}, {5000, 3}};
+    std::mt19937 rng(5);
+    for (const auto& size : sizes) {
+        for (picture_fit fit : {picture_fit::fit, picture_fit::fill, picture_fit::stretch}) {
+            for (int reduction : {1, 2}) {
+                for (int channels : {1, 4}) {
+                    const uint32_t w = size[0], h = size[1];
+                    const picture_geometry g = picture_place(w, h, 64, 24, fit);
+                    picture_sampler whole(g, w, h, reduction, channels), pieces(g, w, h, reduction, channels);
+                    const uint32_t rw = whole.row_width();
+                    const std::vector<uint32_t> values = random_values(std::size_t(rw) * whole.rows(), rng(),
+                                                                       channels == 1 ? 1u << 24 : 3u);
+                    for (uint32_t y = 0; y < whole.rows(); ++y) {
+                        const uint32_t* row = &values[static_cast<std::size_t>(y) * rw];
+                        whole.add_row(y, row);
+                        for (uint32_t x = 0; x < rw;) {
+                            const uint32_t n = std::min<uint32_t>(rw - x, 1 + rng() % 37);
+                            pieces.add_pixels(y, x, n, row + x);
+                            x += n;
+                        }
+                    }
+                    int wrong = 0;
+                    for (int c = 0; c < channels; ++c)
+                        for (int y = 0; y < g.y.count; ++y)
+                            for (int x = 0; x < g.x.count; ++x)
+                                wrong += pieces.sum(c, x, y) != whole.sum(c, x, y);
+                    EXPECT_EQ(wrong, 0) << w << "x" << h << " fit " << int(fit) << " reduction " << reduction
+                                        << " channels " << channels;
+                }
+            }
+        }
+    }
+}
+
+// A row looks at the spans of the target pixels it is part of, not at
+// every target row: a picture one pixel wide and 100,000 high, a few spans
+// a row; one 100,000 wide, a few a piece of 100.
+TEST(picture_sampler, ARowLooksAtTheSpansItIsPartOf)
+{
+    constexpr uint32_t N = 100000;
+    const std::vector<uint32_t> values = random_values(N, 9, 1u << 24);
+    const picture_geometry tall = picture_place(1, N, 48, 48, picture_fit::fit);
+    ASSERT_EQ(tall.y.count, 48);
+    picture_sampler down(tall, 1, N, 1, 1);
+    for (uint32_t y = 0; y < N; ++y)
+        down.add_row(y, &values[y]);
+    EXPECT_LE(down.spans_looked_at(), 4u * N);
+    EXPECT_EQ(std::vector<uint64_t>{down.sum(0, 0, 17)}, std::vector<uint64_t>{reference_sums(tall, 1, N, 1, values)[17]});
+
+    const picture_geometry wide = picture_place(N, 1, 48, 48, picture_fit::fit);
+    picture_sampler across(wide, N, 1, 1, 1);
+    for (uint32_t x = 0; x < N; x += 100)
+        across.add_pixels(0, x, 100, &values[x]);
+    EXPECT_LE(across.spans_looked_at(), 10u * (N / 100));
+    EXPECT_EQ(across.sum(0, 30, 0), reference_sums(wide, N, 1, 1, values)[30]);
+}
+
 }  // namespace
