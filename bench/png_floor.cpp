@@ -184,8 +184,12 @@ int decode(const char* file)
         const std::size_t bytes = (std::size_t(cols) * bits + 7) / 8;
         for (uint32_t y = 0; y < rows; ++y) {
             png_read_row(png, row.data(), nullptr);
+            // A row's sum in 32 bits (at most 8 x 65535 bytes of 255), which
+            // the compiler adds up 16 bytes at a time.
+            uint32_t row_sum = 0;
             for (std::size_t i = 0; i < bytes; ++i)
-                sum += row[i];
+                row_sum += row[i];
+            sum += row_sum;
             ++rows_read;
         }
     }

@@ -23,12 +23,13 @@
 #
 # IMG2VEXA names the img2vexa to measure (default build/bench/bin/img2vexa,
 # built here with the bench preset).  PNG_FLOOR_SIZES gives other sizes
-# (WxH ...).  The pictures are made once into build/png-floor (about 1.4 GB
+# (WxH ...).  The pictures are made once into build/png-floor (about 770 MB
 # for all the sizes; remove the folder to make them again).
-# PNG_FLOOR_CALLGRIND=1 then counts img2vexa's instructions on the
-# 4000 x 3000 plain picture with callgrind and prints the 15 functions that
-# take the most.  Installs libvips-tools and GNU time (valgrind for the
-# count) with apt-get, through sudo when not root.
+# PNG_FLOOR_CALLGRIND=1 then counts the instructions of img2vexa and of the
+# row decode on the 4000 x 3000 plain picture with callgrind and prints, for
+# each, the 15 functions that run the most.  Installs libvips-tools and GNU
+# time (valgrind for the count) with apt-get, through sudo when not root.
+# Builds with at most 8 jobs.
 set -eu
 cd "$(dirname "$0")/.."
 sizes=${PNG_FLOOR_SIZES:-"1000x750 2000x1500 4000x3000 8000x6000 16000x12000"}
@@ -43,11 +44,13 @@ if [ -n "${missing:-}" ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null
 fi
 cmake --preset bench >/dev/null
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
 if [ -z "${IMG2VEXA:-}" ]; then
-    cmake --build --preset bench -j "$(nproc)" --target img2vexa png_floor >/dev/null
+    cmake --build --preset bench -j "$jobs" --target img2vexa png_floor >/dev/null
     IMG2VEXA=$PWD/build/bench/bin/img2vexa
 else
-    cmake --build --preset bench -j "$(nproc)" --target png_floor >/dev/null
+    cmake --build --preset bench -j "$jobs" --target png_floor >/dev/null
     IMG2VEXA=$(cd "$(dirname "$IMG2VEXA")" && pwd)/$(basename "$IMG2VEXA")
 fi
 tool=$PWD/build/bench/bench/png_floor
@@ -56,7 +59,9 @@ mkdir -p "$cache"
 
 # The pictures, each size's two made together and moved into place only
 # when whole.
-for size in $sizes; do
+make_sizes=$sizes
+[ "${PNG_FLOOR_CALLGRIND:-0}" = 1 ] && make_sizes="$make_sizes 4000x3000"
+for size in $make_sizes; do
     [ -s "$cache/$size.sums" ] && [ -f "$cache/$size.png" ] && [ -f "$cache/$size-adam7.png" ] && continue
     echo "making the $size pictures in $cache" >&2
     "$tool" make "${size%x*}" "${size#*x}" "$cache/$size.part.png" "$cache/$size-adam7.part.png" > "$cache/$size.sums.part"
@@ -69,15 +74,27 @@ echo "$(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | 
 status=0
 python3 bench/png_floor.py "$IMG2VEXA" "$tool" "$cache" $sizes || status=$?
 
+# Where the instructions go: img2vexa's, and the row decode's beside them.
 if [ "${PNG_FLOOR_CALLGRIND:-0}" = 1 ] && [ $status -eq 0 ]; then
-    [ -f "$cache/4000x3000.png" ] || { echo "callgrind: no 4000x3000 picture in $cache" >&2; exit 1; }
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$IMG2VEXA" "$cache/4000x3000.png" \
-        "$work/out.vxa" 2>"$work/valgrind.log" || { cat "$work/valgrind.log" >&2; exit 1; }
-    echo
-    echo "img2vexa on the 4000 x 3000 plain picture under callgrind: instructions by function (self), the 15 that take most"
-    echo
-    callgrind_annotate --inclusive=no "$work/callgrind.out" | sed -n '/^-* *$/d; /Ir/,$p' | head -n 20
+    for who in img2vexa decode; do
+        if [ $who = img2vexa ]; then
+            set -- "$IMG2VEXA" "$cache/4000x3000.png" "$work/out.vxa"
+        else
+            set -- "$tool" decode "$cache/4000x3000.png"
+        fi
+        valgrind --tool=callgrind --callgrind-out-file="$work/$who.out" "$@" >/dev/null 2>"$work/valgrind.log" ||
+            { cat "$work/valgrind.log" >&2; exit 1; }
+        echo
+        echo "$* under callgrind: the 15 functions that run the most instructions"
+        echo "(their own, not those of what they call; ??? where the library has no symbol for it)"
+        echo
+        callgrind_annotate --inclusive=no --threshold=100 "$work/$who.out" >"$work/annotate.txt"
+        grep 'PROGRAM TOTALS' "$work/annotate.txt"
+        # The functions follow the heading "Ir file:function" and its rule.
+        awk 'listing && NF { print; if (++n == 15) exit } /^Ir +file:function/ { getline; listing = 1 }' \
+            "$work/annotate.txt"
+    done
 fi
 exit $status
