@@ -246,7 +246,9 @@ bool convert(const picture_options& opt, const char* path, const char* name, vex
     } else if (is_png(in)) {
         png_bridge_rows rows;
         rows.on_size = [&](uint32_t width, uint32_t height) { return start(width, height, false); };
-        rows.on_row = row;
+        // Rows in pieces, so that a picture of any width costs a piece's
+        // worth of memory here.
+        rows.on_pixels = [&](uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba) { run->pixels(y, x, n, rgba); };
         ok = png_bridge_read_rows(source, name, rows);
     } else if (is_jpeg(in)) {
         jpeg_rows rows;
