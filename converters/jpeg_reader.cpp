@@ -93,9 +93,8 @@ struct layout {
     enum state : uint8_t {
         soi,       // the first two bytes, which libjpeg checks itself
         soi_2,
-        marker,    // FF must come
+        marker,    // FF must come; anything else is junk
         code,      // after FF: the marker's code, or more FF
-        junk,      // where a marker must be, something else
         length_1,  // a segment's length, high byte
         length_2,
         body,      // the segment's bytes
@@ -145,15 +144,12 @@ struct layout {
                 at = marker;
                 break;
             case marker:
-            case junk:
                 if (b == 0xFF) {
                     at = code;
                     fill = 0;
                 } else if (++junk_run > MAX_JUNK) {
                     at = endless;
                     return i;
-                } else {
-                    at = junk;
                 }
                 break;
             case code:
@@ -168,7 +164,7 @@ struct layout {
                         at = endless;
                         return i;
                     }
-                    at = junk;
+                    at = marker;
                 } else {
                     take_code(b);
                 }

@@ -256,7 +256,7 @@ std::string without_end(raw_jpeg r)
 }
 
 // Junk where a marker must be ends the reading as damaged: in libjpeg's
-// words when the marker comes after it, and at once, in our words, when it
+// words when the marker comes after it, and at once, in the reader's, when it
 // goes on for ever (here until 16 MiB) or past 64 KiB: where a marker must
 // begin, after a scan's data, where a restart marker must come, as FF fill
 // bytes.  The rows of a scan read before the junk are handed on.
