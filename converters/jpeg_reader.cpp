@@ -15,6 +15,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -467,7 +468,9 @@ void report_libjpeg(decoding* d, const char* name)
 
 bool jpeg_read_rows(const jpeg_read_fn& read, const char* name, const jpeg_rows& rows)
 {
-    std::vector<uint8_t> buffer(CHUNK);
+    // The bytes are only ever read where the source has put them: no need
+    // to clear 64 KiB first for each reading.
+    const std::unique_ptr<uint8_t[]> buffer(new uint8_t[CHUNK]);
     std::vector<uint8_t> samples;
     std::vector<uint16_t> rgba;
     decoding d{};
@@ -480,7 +483,7 @@ bool jpeg_read_rows(const jpeg_read_fn& read, const char* name, const jpeg_rows&
     d.src.pub.resync_to_restart = jpeg_resync_to_restart;
     d.src.pub.term_source = term_source;
     d.src.read = &read;
-    d.src.buffer = buffer.data();
+    d.src.buffer = buffer.get();
     d.scans.pub.progress_monitor = on_progress;
     bool stopped = false;
     const bool ok = decode(&d, rows, &samples, &rgba, &stopped);
