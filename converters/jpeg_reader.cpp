@@ -400,9 +400,10 @@ bool decode(decoding* d, const jpeg_rows& rows, std::vector<uint8_t>* samples, s
     if (setjmp(d->err.jump))
         return false;
     jpeg_create_decompress(&d->cinfo);
-    // Nothing libjpeg holds for a picture may pass the bound either (it
-    // also sets the buffers' size against it); the environment's JPEGMEM
-    // does not count.
+    // libjpeg sets the whole-picture buffers, with all it holds by then,
+    // against the same bound, and refuses them past it (in its words
+    // "Backing store not supported", told as the memory line); the
+    // environment's JPEGMEM does not count.
     d->cinfo.mem->max_memory_to_use = static_cast<long>(READ_MAX_MEMORY);
     d->cinfo.src = &d->src.pub;
     jpeg_read_header(&d->cinfo, TRUE);

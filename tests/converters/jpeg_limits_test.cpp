@@ -24,6 +24,7 @@
 
 namespace {
 
+constexpr uint64_t KiB = 1 << 10;
 constexpr uint64_t MiB = 1 << 20;
 
 // A source of the bytes of head, then (when there is a tail) the tail's
@@ -200,9 +201,11 @@ raw_jpeg flat(uint32_t width, uint32_t height, std::vector<std::pair<int, int>> 
 }
 
 // A multi-scan file's coefficients (128 bytes a block, every component) are
-// refused past 256 MiB from the header alone, before libjpeg allocates
-// anything for them; a single-scan file of any size needs none.  Those
-// that pass hold about their coefficients.
+// refused past 256 MiB from the header alone, before libjpeg sets up to
+// decode (holding no more than the header's tables); at exactly 256 MiB,
+// libjpeg's own count, which adds what it holds besides, refuses them
+// before they are allocated.  A single-scan file of any size
+// needs none.  Those that pass hold about their coefficients.
 TEST(jpeg_limits, CoefficientBuffersAreBoundedBeforeTheyAreAllocated)
 {
     const std::vector<std::pair<int, int>> grey = {{1, 1}}, cmyk = {{1, 1}, {1, 1}, {1, 1}, {1, 1}},
@@ -216,10 +219,11 @@ TEST(jpeg_limits, CoefficientBuffersAreBoundedBeforeTheyAreAllocated)
         uint64_t least, most;  // held by libjpeg
     };
     const memory_case cases[] = {
-        {"progressive CMYK 16384 x 16384 (2 GiB)", flat(16384, 16384, cmyk), true, 0, MiB},
-        {"progressive grey 16384 x 16384 (512 MiB)", flat(16384, 16384, grey), true, 0, MiB},
-        {"sequential CMYK 8192 x 8192, a scan for each component (512 MiB)", scan_a_component, true, 0, MiB},
-        {"progressive 4:2:0 9472 x 9472 (257 MiB)", flat(9472, 9472, yuv420), true, 0, MiB},
+        {"progressive CMYK 16384 x 16384 (2 GiB)", flat(16384, 16384, cmyk), true, 0, 64 * KiB},
+        {"progressive grey 16384 x 16384 (512 MiB)", flat(16384, 16384, grey), true, 0, 64 * KiB},
+        {"sequential CMYK 8192 x 8192, a scan for each component (512 MiB)", scan_a_component, true, 0, 64 * KiB},
+        {"progressive 4:2:0 9472 x 9472 (257 MiB)", flat(9472, 9472, yuv420), true, 0, 64 * KiB},
+        {"progressive grey 16384 x 8192 (256 MiB)", flat(16384, 8192, grey), true, 0, MiB},
         {"progressive grey 11000 x 11000 (231 MiB)", flat(11000, 11000, grey), false, 242000000, 250000000},
         {"baseline CMYK 8192 x 4096", flat(8192, 4096, cmyk, false), false, 0, 4 * MiB},
     };
@@ -229,7 +233,9 @@ TEST(jpeg_limits, CoefficientBuffersAreBoundedBeforeTheyAreAllocated)
 #ifdef VEXA_COUNTS_JPEG_MEMORY
         const jpeg_memory_watch watch;
 #endif
-        const reading got = read_jpeg(&src, 8);
+        // Refused, read at full size, when libjpeg's buffers for its rows
+        // are widest; read, at 1/8.
+        const reading got = read_jpeg(&src, c.refused ? 1 : 8);
 #ifdef VEXA_COUNTS_JPEG_MEMORY
         EXPECT_GE(watch.peak(), c.least) << c.name;
         EXPECT_LE(watch.peak(), c.most) << c.name;
@@ -310,7 +316,7 @@ TEST(jpeg_limits, JunkWhereAMarkerMustBeEndsTheReadingAtOnce)
         EXPECT_EQ(got.err, c.message) << c.name;
         EXPECT_EQ(got.rows, c.rows) << c.name;
         const std::size_t junk_at = c.junk_at != 0 ? c.junk_at : c.head.size();
-        EXPECT_LE(src.taken, junk_at + 256 * 1024) << c.name << ": read on into the junk";
+        EXPECT_LE(src.taken, junk_at + 256 * KiB) << c.name << ": read on into the junk";
     }
 }
 
