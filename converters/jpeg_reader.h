@@ -3,10 +3,25 @@
 //
 // A JPEG much larger than what it is made into may be decoded already
 // reduced (libjpeg's DCT scaling, 1/2 to 1/8), as on_size asks.  Memory
-// stays at a few rows of the reduced picture, except for a progressive
-// JPEG, where the decoder holds the whole picture's coefficients (two bytes
-// a sample of each component, as stored: about 36 MB for a 4000 x 3000
-// colour photo of the usual 4:2:0 sampling).
+// stays at a few rows of the reduced picture, except for a file of many
+// scans (progressive, or one scan a component), where the decoder holds the
+// whole picture's coefficients (two bytes a sample of each component, as
+// stored: about 36 MB for a 4000 x 3000 colour photo of the usual 4:2:0
+// sampling).
+//
+// Whatever a file says, a reading stays bounded (read_limits.h), each
+// refusal one line that names the file:
+// - more than 65500 pixels a side (the most libjpeg takes): too large;
+// - coefficients of more than READ_MAX_MEMORY: refused after on_size, from
+//   the header, before they are allocated; libjpeg's own memory is held to
+//   the same bound;
+// - scans that together cover the picture's blocks more than 64 times:
+//   damaged, refused at the scan that would pass it, before its data is
+//   decoded (libjpeg's own progressive script covers them 5 or 6 times);
+// - junk where a marker must be (between segments, after a scan's data,
+//   where a restart marker must come): damaged, in libjpeg's words once it
+//   finds the marker, or at once when the junk (or a run of FF fill bytes)
+//   goes on past 64 KiB, however long it runs.
 #pragma once
 
 #include <cstdint>
