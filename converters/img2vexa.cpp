@@ -136,12 +136,12 @@ void read_options(arg_set* args, const char* prog, picture_options* opt)
 {
     bool fit = false, fill = false, stretch = false, normalise = false, reverse = false;
     bool map_given = false;
-    static const char* const SIZES[] = {"48x48", "32x32", "64x24", nullptr};
     static const char* const DITHERS[] = {"fs", "atkinson", "ordered", "none", nullptr};
     static const picture_dither DITHER_OF[] = {picture_dither::fs, picture_dither::atkinson, picture_dither::ordered,
                                                picture_dither::none};
     static const char* const LEVELS[] = {"grey", "rank", nullptr};
-    int size = -1, dither = -1, levels = -1;
+    const vexa_size_row* size = nullptr;
+    int dither = -1, levels = -1;
     // The options, in the order they are checked.
     const tool_option options[] = {
         tool_flag("fit", &fit),
@@ -150,7 +150,11 @@ void read_options(arg_set* args, const char* prog, picture_options* opt)
         tool_flag("normalise", &normalise),
         tool_flag("r", &reverse),
         tool_number("bg", 0, 3, &opt->background),
-        tool_choice("size", SIZES, &size, "48x48, 32x32 or 64x24"),
+        {"size", "48x48, 32x32 or 64x24",
+         [&size](const char* value) {
+             size = value != nullptr ? vexa_size_named(value) : nullptr;
+             return size != nullptr;
+         }},
         tool_choice("dither", DITHERS, &dither, "fs, atkinson, ordered or none"),
         {"gamma", "a number from 0.2 to 5, as in -gamma:1.8",
          [opt](const char* value) { return parse_gamma(value, &opt->gamma_milli); }},
@@ -171,9 +175,9 @@ void read_options(arg_set* args, const char* prog, picture_options* opt)
     opt->fit = fill ? picture_fit::fill : stretch ? picture_fit::stretch : picture_fit::fit;
     opt->normalise = normalise;
     opt->reverse = reverse;
-    if (size >= 0) {
-        opt->width = vexa_size_table[size].width;
-        opt->height = vexa_size_table[size].height;
+    if (size != nullptr) {
+        opt->width = size->width;
+        opt->height = size->height;
     }
     if (dither >= 0)
         opt->dither = DITHER_OF[dither];

@@ -4,9 +4,6 @@
 // them, and every pixel is found as drawing finds it (gr_pget, with the
 // coordinates formed in 16-bit arithmetic as vexa_draw forms them), so that
 // a picture drawn anywhere comes back byte for byte.
-#include <cstring>
-#include <string>
-
 #include "coord.h"
 #include "dos_out.h"
 #include "screen_file.h"
@@ -16,29 +13,14 @@
 #include "vexa_levels.h"
 #include "vexascreen.h"
 
-namespace {
-
-// The size table's row for "WxH", or -1.
-int size_row(const char* text)
-{
-    for (int i = 0; i < VEXA_SIZE_ROWS; ++i) {
-        const vexa_size_row& row = vexa_size_table[i];
-        if (std::to_string(row.width) + "x" + std::to_string(row.height) == text)
-            return i;
-    }
-    return -1;
-}
-
-}  // namespace
-
 int vs_grab(arg_set* args)
 {
     bool reverse = false;
     const tool_option options[] = {tool_flag("r", &reverse)};
     if (!tool_read_options(args, options, "grab"))
         return TOOL_USAGE;
-    const int row = args_count(args) == 5 ? size_row(args_param(args, 4)) : -1;
-    if (row < 0) {
+    const vexa_size_row* size = args_count(args) == 5 ? vexa_size_named(args_param(args, 4)) : nullptr;
+    if (size == nullptr) {
         plat_puts(PLAT_STDERR, "grab: give a column, a row, a size (48x48, 32x32 or 64x24) and a file name\n");
         return TOOL_USAGE;
     }
@@ -61,8 +43,9 @@ int vs_grab(arg_set* args)
     vexa_image* img = vexa_new();
     if (img == nullptr)
         return tool_out_of_memory();
-    img->size = vexa_size_table[row].size;
-    vexa_lookup_size(img);
+    img->size = size->size;
+    img->height = size->height;
+    img->width = size->width;
     gr_set_window(window);
     for (int16_t r = 0; r < img->height; ++r) {
         for (int16_t c = 0; c < img->width; ++c) {
