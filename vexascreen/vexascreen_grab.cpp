@@ -21,7 +21,8 @@ int vs_grab(arg_set* args)
         return TOOL_USAGE;
     const vexa_size_row* size = args_count(args) == 5 ? vexa_size_named(args_param(args, 4)) : nullptr;
     if (size == nullptr) {
-        plat_puts(PLAT_STDERR, "grab: give a column, a row, a size (48x48, 32x32 or 64x24) and a file name\n");
+        plat_printf(PLAT_STDERR, "grab: give a column, a row, a size (%s) and a file name\n",
+                    tool_word_list(tool_size_words()).c_str());
         return TOOL_USAGE;
     }
     const int16_t x = tool_coord(args_param(args, 2));
