@@ -12,36 +12,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host_path.h"
+
 namespace {
 
 constexpr size_t PATH_ROOM = 4096;
+
+// Makes the folder dir, private to the user, or finds one there.
+bool make_folder(const char* dir)
+{
+    if (::mkdir(dir, 0700) == 0)
+        return true;
+    // A folder that is already there may also answer with another error (a
+    // read-only or foreign parent); it is fine as it is.
+    const int err = errno;
+    struct stat st;
+    if (err == EEXIST || (::stat(dir, &st) == 0 && S_ISDIR(st.st_mode)))
+        return true;
+    errno = err;
+    return false;
+}
 
 // Creates every missing folder on the way to the file, private to the user.
 bool make_parent_dirs(const char* path)
 {
     char dir[PATH_ROOM];
-    const int n = std::snprintf(dir, sizeof dir, "%s", path);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof dir) {
-        errno = ENAMETOOLONG;
+    if (!host_path_join(dir, path, ""))
         return false;
-    }
-    for (char* p = dir + 1; *p != '\0'; ++p) {
-        if (*p != '/')
-            continue;
-        *p = '\0';
-        if (::mkdir(dir, 0700) != 0) {
-            // A folder that is already there may also answer with another
-            // error (a read-only or foreign parent); it is fine as it is.
-            int err = errno;
-            struct stat st;
-            if (err != EEXIST && (::stat(dir, &st) != 0 || !S_ISDIR(st.st_mode))) {
-                errno = err;
-                return false;
-            }
-        }
-        *p = '/';
-    }
-    return true;
+    // The root folder is there already.
+    return host_make_parent_folders(dir, dir[0] != '\0' ? dir + 1 : nullptr, '/', make_folder);
 }
 
 // Writes the window's zero bytes.  Writing them, rather than only setting

@@ -34,28 +34,25 @@ wchar_t* first_folder(wchar_t* p)
     return p;
 }
 
-// Creates every missing folder on the way to the file at path (a long
-// path, whose separators are backslashes).  New folders take the access
-// rights of the folder they are made in (the user's own, under
-// LOCALAPPDATA).
-bool make_parent_dirs(wchar_t* path)
+// Makes the folder dir (a long path), or finds one there.  A new folder
+// takes the access rights of the folder it is made in (the user's own,
+// under LOCALAPPDATA).
+bool make_folder(const wchar_t* dir)
 {
-    wchar_t* p = first_folder(path);
-    for (; p != nullptr && *p != L'\0'; ++p) {
-        if (*p != L'\\')
-            continue;
-        *p = L'\0';
-        const bool made = CreateDirectoryW(path, nullptr) != 0;
-        const DWORD error = made ? 0 : GetLastError();
-        const DWORD attrs = made ? FILE_ATTRIBUTE_DIRECTORY : GetFileAttributesW(path);
-        *p = L'\\';
-        if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            errno = error == ERROR_ALREADY_EXISTS ? ENOTDIR : win_errno(error);
-            return false;
-        }
+    const bool made = CreateDirectoryW(dir, nullptr) != 0;
+    const DWORD error = made ? 0 : GetLastError();
+    const DWORD attrs = made ? FILE_ATTRIBUTE_DIRECTORY : GetFileAttributesW(dir);
+    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        errno = error == ERROR_ALREADY_EXISTS ? ENOTDIR : win_errno(error);
+        return false;
     }
     return true;
 }
+
+// Creates every missing folder on the way to the file at path (a long
+// path, whose separators are backslashes), from the first folder past its
+// root on.
+bool make_parent_dirs(wchar_t* path) { return host_make_parent_folders(path, first_folder(path), L'\\', make_folder); }
 
 // Writes the window's zero bytes, which gives the file all its blocks now.
 bool write_zeros(HANDLE h)
