@@ -4,7 +4,7 @@
 //
 //     plat_screen s;
 //     if (!plat_screen_open(&s, 1)) return failure;   // the message is out
-//     gr_set_window(s.mem);
+//     gr_screen target{s.mem};                        // what draw draws on (gr.h)
 //     ok = plat_screen_draw(&s, draw, &what);
 //     plat_screen_close(&s);
 //
