@@ -8,6 +8,9 @@
 //     int32_t got = host_read(fd, buf, n);
 //     host_close(fd);
 //
+// host_path_id tells whether a name has come to lead to another file (the
+// screen that a window follows by its name).
+//
 // Nothing here prints or translates: the DOS text streams are the machine
 // layer's (dos_out.h, text_in.h), and its streams have a type of their own
 // (plat_stream), which is not a handle.  Files are written only through
@@ -55,3 +58,15 @@ int16_t host_ensure_std_streams();
 // it on the null device: 1 when it did, else 0 (also before any call).  A
 // program that must not take what it writes there for written asks this.
 int16_t host_std_stream_was_closed(int handle);
+
+// What tells one file from another at a path, so that a program can see
+// that the name has come to lead to another file.
+struct host_file_id {
+    uint64_t device;
+    uint64_t file;
+    int64_t size;
+};
+
+// 1 with the id of the file at path; 0 when there is none or it cannot be
+// looked at (errno says which).
+int16_t host_path_id(const char* path, host_file_id* id);

@@ -52,14 +52,3 @@ int16_t host_window_whole(const host_window* w);
 // that point.  The work must own nothing that needs cleaning up.
 int16_t host_window_guard(void (*work)(void* ctx), void* ctx);
 
-// What tells one file from another at a path, so that a program can see
-// that the name has come to lead to another file.
-struct host_file_id {
-    uint64_t device;
-    uint64_t file;
-    int64_t size;
-};
-
-// 1 with the id of the file at path; 0 when there is none or it cannot be
-// looked at (errno says which).
-int16_t host_path_id(const char* path, host_file_id* id);

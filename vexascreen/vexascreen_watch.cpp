@@ -2,6 +2,7 @@
 #include <cerrno>
 
 #include "dos_out.h"
+#include "host_file.h"
 #include "vexascreen.h"
 
 vs_watched_screen::~vs_watched_screen() { plat_screen_close(&s_); }

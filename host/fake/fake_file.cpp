@@ -114,3 +114,16 @@ int32_t host_write(int handle, const void* buf, int32_t n)
 void host_close(int handle) { handles.erase(handle); }
 
 void fake_file_remove(const std::string& name) { files.erase(name); }
+
+int16_t host_path_id(const char* path, host_file_id* id)
+{
+    auto it = files.find(path);
+    if (it == files.end()) {
+        errno = ENOENT;
+        return 0;
+    }
+    id->device = 1;
+    id->file = reinterpret_cast<uintptr_t>(&it->second);
+    id->size = static_cast<int64_t>(it->second.size());
+    return 1;
+}

@@ -91,16 +91,3 @@ int16_t host_window_guard(void (*work)(void* ctx), void* ctx)
     work(ctx);
     return 1;
 }
-
-int16_t host_path_id(const char* path, host_file_id* id)
-{
-    auto it = files.find(path);
-    if (it == files.end()) {
-        errno = ENOENT;
-        return 0;
-    }
-    id->device = 1;
-    id->file = reinterpret_cast<uintptr_t>(&it->second);
-    id->size = static_cast<int64_t>(it->second.bytes.size());
-    return 1;
-}

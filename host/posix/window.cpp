@@ -187,14 +187,3 @@ int16_t host_window_guard(void (*work)(void* ctx), void* ctx)
     fault_exit = outer;
     return ok;
 }
-
-int16_t host_path_id(const char* path, host_file_id* id)
-{
-    struct stat st;
-    if (::stat(path, &st) != 0)
-        return 0;
-    id->device = static_cast<uint64_t>(st.st_dev);
-    id->file = static_cast<uint64_t>(st.st_ino);
-    id->size = static_cast<int64_t>(st.st_size);
-    return 1;
-}

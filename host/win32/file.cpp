@@ -153,3 +153,27 @@ int32_t host_write(int handle, const void* buf, int32_t n)
 }
 
 void host_close(int handle) { _close(handle); }
+
+int16_t host_path_id(const char* path, host_file_id* id)
+{
+    const long_path name(path);
+    if (!name)
+        return 0;
+    HANDLE h = CreateFileW(name.get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        set_errno_from_last_error();
+        return 0;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    if (!ok)
+        set_errno_from_last_error();
+    CloseHandle(h);
+    if (!ok)
+        return 0;
+    id->device = info.dwVolumeSerialNumber;
+    id->file = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    id->size = static_cast<int64_t>(static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+    return 1;
+}
