@@ -53,8 +53,8 @@ std::string tool_wrap(std::string_view text, std::size_t width)
 
 bool tool_help_or_version(arg_set* args, const char* name, const char* help, int* status)
 {
-    for (int16_t n = 1; n <= args_option_count(args); ++n) {
-        const char* option = args_option(args, n);
+    for (int16_t i = 0; i < args_option_count(args); ++i) {
+        const char* option = args_option(args, i);
         if (std::strcmp(option, "-help") == 0) {
             plat_puts(PLAT_STDOUT, help);
         } else if (std::strcmp(option, "-version") == 0) {

@@ -81,8 +81,8 @@ tool_option tool_choice(const char* name, std::vector<std::string> words, int* i
 bool tool_read_options(arg_set* args, std::span<const tool_option> table, const char* who)
 {
     const int16_t count = args_option_count(args);
-    for (int16_t n = 1; n <= count; ++n) {
-        const char* option = args_option(args, n);
+    for (int16_t i = 0; i < count; ++i) {
+        const char* option = args_option(args, i);
         bool known = false;
         for (const tool_option& entry : table)
             known = known || args_exact_match(option, entry.name) != 0;
@@ -93,8 +93,8 @@ bool tool_read_options(arg_set* args, std::span<const tool_option> table, const 
         }
     }
     for (const tool_option* entry : ranked(table, &tool_option::check_rank)) {
-        for (int16_t n = 1; n <= count; ++n) {
-            const char* option = args_option(args, n);
+        for (int16_t i = 0; i < count; ++i) {
+            const char* option = args_option(args, i);
             if (args_exact_match(option, entry->name) && !entry->read(args_value(option))) {
                 plat_printf(PLAT_STDERR, "%s: -%s takes %s\n", who, entry->name, entry->takes.c_str());
                 return false;

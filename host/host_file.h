@@ -51,13 +51,14 @@ void host_close(int handle);
 
 // Makes sure that handles 0, 1 and 2 are open, each closed one on the null
 // device, so that no file the program opens later takes the place of a
-// standard stream.  A program calls it before it opens anything.  0 when a
-// closed one could not be opened (the program should then end at once).
-int16_t host_ensure_std_streams();
+// standard stream.  A program calls it before it opens anything.  False
+// when a closed one could not be opened (the program should then end at
+// once).
+bool host_ensure_std_streams();
 // Whether host_ensure_std_streams found handle 0, 1 or 2 closed and opened
-// it on the null device: 1 when it did, else 0 (also before any call).  A
+// it on the null device (false before any call).  A
 // program that must not take what it writes there for written asks this.
-int16_t host_std_stream_was_closed(int handle);
+bool host_std_stream_was_closed(int handle);
 
 // What tells one file from another at a path, so that a program can see
 // that the name has come to lead to another file.
@@ -67,6 +68,6 @@ struct host_file_id {
     int64_t size;
 };
 
-// 1 with the id of the file at path; 0 when there is none or it cannot be
-// looked at (errno says which).
-int16_t host_path_id(const char* path, host_file_id* id);
+// True with the id of the file at path; false when there is none or it
+// cannot be looked at (errno says which).
+bool host_path_id(const char* path, host_file_id* id);

@@ -56,7 +56,7 @@ int vs_grab(arg_set* args)
             vexa_set_pixel(img, c, r, reverse ? 3 - level : level);
         }
     }
-    const int16_t saved = tool_save_vexa(img, args_param(args, 5));  // "-": standard output
+    const bool saved = tool_save_vexa(img, args_param(args, 5));  // "-": standard output
     vexa_free(img);
     return saved ? TOOL_DONE : TOOL_FAILED;
 }

@@ -56,7 +56,7 @@ bool write_png(const char* path, const std::vector<uint8_t>& pixels, int width, 
         plat_report(PLAT_CANNOT_WRITE, tool_file_label(path, false), why.c_str());
         return false;
     }
-    return tool_write_file(path, encoded.data(), static_cast<int32_t>(encoded.size())) != 0;
+    return tool_write_file(path, encoded.data(), static_cast<int32_t>(encoded.size()));
 }
 
 }  // namespace

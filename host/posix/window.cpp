@@ -101,7 +101,7 @@ void install_guard()
 
 }  // namespace
 
-int16_t host_window_open(const char* path, int16_t writable, host_window* w)
+int16_t host_window_open(const char* path, bool writable, host_window* w)
 {
     w->mem = nullptr;
     w->handle = -1;
@@ -130,15 +130,15 @@ int16_t host_window_open(const char* path, int16_t writable, host_window* w)
     return HOST_WINDOW_OK;
 }
 
-int16_t host_window_create(const char* path)
+bool host_window_create(const char* path)
 {
     if (!make_parent_dirs(path))
-        return 0;
+        return false;
     char tmp[PATH_ROOM + 16];
     std::snprintf(tmp, sizeof tmp, "%s.XXXXXX", path);
     const int fd = ::mkstemp(tmp);
     if (fd < 0)
-        return 0;
+        return false;
     bool ok = write_zeros(fd) && ::fchmod(fd, 0600) == 0;
     int err = errno;
     ::close(fd);
@@ -150,7 +150,7 @@ int16_t host_window_create(const char* path)
     }
     ::unlink(tmp);
     errno = err;
-    return ok ? 1 : 0;
+    return ok;
 }
 
 void host_window_close(host_window* w)
@@ -163,13 +163,13 @@ void host_window_close(host_window* w)
     w->handle = -1;
 }
 
-int16_t host_window_whole(const host_window* w)
+bool host_window_whole(const host_window* w)
 {
     struct stat st;
-    return ::fstat(static_cast<int>(w->handle), &st) == 0 && st.st_size >= HOST_WINDOW_BYTES ? 1 : 0;
+    return ::fstat(static_cast<int>(w->handle), &st) == 0 && st.st_size >= HOST_WINDOW_BYTES;
 }
 
-int16_t host_window_guard(void (*work)(void* ctx), void* ctx)
+bool host_window_guard(void (*work)(void* ctx), void* ctx)
 {
     struct sigaction now;
     if (!guard_installed || ::sigaction(SIGBUS, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) == 0 ||
@@ -177,12 +177,12 @@ int16_t host_window_guard(void (*work)(void* ctx), void* ctx)
         install_guard();
     sigjmp_buf here;
     sigjmp_buf* outer = fault_exit;
-    int16_t ok = 1;
+    bool ok = true;
     if (sigsetjmp(here, 0) == 0) {
         fault_exit = &here;
         work(ctx);
     } else {
-        ok = 0;
+        ok = false;
     }
     fault_exit = outer;
     return ok;

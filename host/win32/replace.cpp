@@ -274,7 +274,7 @@ host_replace* host_replace_open(const char* name)
 
 int host_replace_handle(host_replace* r) { return r->fd; }
 
-int16_t host_replace_commit(host_replace* r)
+bool host_replace_commit(host_replace* r)
 {
     bool done = false;
     switch (r->kind) {
@@ -286,7 +286,7 @@ int16_t host_replace_commit(host_replace* r)
         break;
     }
     discard(r);
-    return done ? 1 : 0;
+    return done;
 }
 
 void host_replace_cancel(host_replace* r) { discard(r); }

@@ -68,7 +68,7 @@ bool write_zeros(HANDLE h)
 
 }  // namespace
 
-int16_t host_window_open(const char* path, int16_t writable, host_window* w)
+int16_t host_window_open(const char* path, bool writable, host_window* w)
 {
     w->mem = nullptr;
     w->handle = -1;
@@ -118,11 +118,11 @@ int16_t host_window_open(const char* path, int16_t writable, host_window* w)
     return HOST_WINDOW_OK;
 }
 
-int16_t host_window_create(const char* path)
+bool host_window_create(const char* path)
 {
     const long_path name(path);
     if (!name || !make_parent_dirs(name.get()))
-        return 0;
+        return false;
     static unsigned counter = 0;
     wchar_t* tmp = nullptr;
     HANDLE h = INVALID_HANDLE_VALUE;
@@ -134,7 +134,7 @@ int16_t host_window_create(const char* path)
         std::free(tmp);
         tmp = host_path_join(tmp_name, path, suffix) ? long_path_of(tmp_name) : nullptr;
         if (tmp == nullptr)
-            return 0;
+            return false;
         h = CreateFileW(tmp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             break;
@@ -142,7 +142,7 @@ int16_t host_window_create(const char* path)
     if (h == INVALID_HANDLE_VALUE) {
         set_errno_from_last_error();
         std::free(tmp);
-        return 0;
+        return false;
     }
     bool ok = write_zeros(h);
     int err = ok ? 0 : win_errno(GetLastError());
@@ -159,7 +159,7 @@ int16_t host_window_create(const char* path)
     DeleteFileW(tmp);
     std::free(tmp);
     errno = err;
-    return ok ? 1 : 0;
+    return ok;
 }
 
 void host_window_close(host_window* w)
@@ -175,17 +175,17 @@ void host_window_close(host_window* w)
     w->mapping = 0;
 }
 
-int16_t host_window_whole(const host_window* w)
+bool host_window_whole(const host_window* w)
 {
     LARGE_INTEGER size;
-    return GetFileSizeEx(reinterpret_cast<HANDLE>(w->handle), &size) && size.QuadPart >= HOST_WINDOW_BYTES ? 1 : 0;
+    return GetFileSizeEx(reinterpret_cast<HANDLE>(w->handle), &size) && size.QuadPart >= HOST_WINDOW_BYTES;
 }
 
 // Windows refuses to cut short a file while a view of it is mapped
 // (ERROR_USER_MAPPED_FILE), so the mapped bytes stay readable and the work
 // always runs to its end.
-int16_t host_window_guard(void (*work)(void* ctx), void* ctx)
+bool host_window_guard(void (*work)(void* ctx), void* ctx)
 {
     work(ctx);
-    return 1;
+    return true;
 }

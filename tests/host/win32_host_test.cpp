@@ -277,7 +277,7 @@ TEST(Win32Replace, TheNewFileTakesTheNameWholeAndNothingIsLeftBeside)
     ASSERT_EQ(host_write(host_replace_handle(r), bytes.data(), static_cast<int32_t>(bytes.size())),
               static_cast<int32_t>(bytes.size()));
     EXPECT_EQ(read_file(target), "old");
-    ASSERT_EQ(host_replace_commit(r), 1);
+    ASSERT_TRUE(host_replace_commit(r));
     EXPECT_TRUE(read_file(target) == bytes);
 
     r = host_replace_open(target.c_str());
@@ -377,7 +377,7 @@ TEST(Win32Font, DefaultFileIsBesideTheProgram)
 
 TEST(Win32Codepage, DoubleByteCodesThroughCodePage932)
 {
-    ASSERT_EQ(host_cp932_open(), 1);
+    ASSERT_TRUE(host_cp932_open());
     EXPECT_EQ(host_cp932_pair(0x82, 0xA0), 0x3042u);
     EXPECT_EQ(host_cp932_pair(0x81, 0x40), 0x3000u);
     EXPECT_EQ(host_cp932_pair(0x88, 0x9F), 0x4E9Cu);
