@@ -60,7 +60,6 @@ int16_t plat_screen_open(plat_screen* s, int16_t writable)
     }
     switch (r) {
     case HOST_WINDOW_OK:
-        s->mem = s->window.mem;
         return 1;
     case HOST_WINDOW_NOT_SCREEN:
         plat_printf(PLAT_STDERR, "screen %s is not a %ld-byte screen file; left unchanged\n", path,
@@ -78,7 +77,6 @@ int16_t plat_screen_open(plat_screen* s, int16_t writable)
 void plat_screen_close(plat_screen* s)
 {
     host_window_close(&s->window);
-    s->mem = nullptr;
 }
 
 int16_t plat_screen_draw(const plat_screen* s, void (*work)(void* ctx), void* ctx)

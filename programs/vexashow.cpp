@@ -47,7 +47,7 @@ int main(int argc, char** argv)
             // draws.  Another process may cut the screen file short
             // meanwhile: that ends the drawing with a message, not a fault.
             {
-                const gr_window_scope on(screen.mem);
+                const gr_window_scope on(screen.mem());
                 draw_job job{img, x, y};
                 if (plat_screen_draw(&screen, draw, &job))
                     status = TOOL_DONE;

@@ -32,7 +32,7 @@ int vs_clear(arg_set* args)
     plat_screen s;
     if (!plat_screen_open(&s, 1))
         return TOOL_FAILED;
-    clear_job job{{s.mem}, static_cast<uint8_t>(level)};
+    clear_job job{{s.mem()}, static_cast<uint8_t>(level)};
     const bool whole = plat_screen_draw(&s, clear, &job) != 0;
     plat_screen_close(&s);
     return whole ? TOOL_DONE : TOOL_FAILED;

@@ -118,13 +118,13 @@ TEST_F(Win32Screen, MissingScreenIsCreatedAsZerosWithItsFolders)
     stream_capture err(PLAT_STDERR);
     plat_screen s;
     ASSERT_EQ(plat_screen_open(&s, 1), 1);
-    s.mem[0] = 0xC3;
-    s.mem[PLAT_SCREEN_BYTES - 1] = 0x3C;
+    s.mem()[0] = 0xC3;
+    s.mem()[PLAT_SCREEN_BYTES - 1] = 0x3C;
     // A second mapping, read-only, sees the same bytes at once.
     plat_screen t;
     ASSERT_EQ(plat_screen_open(&t, 0), 1);
-    EXPECT_EQ(t.mem[0], 0xC3);
-    EXPECT_EQ(t.mem[PLAT_SCREEN_BYTES - 1], 0x3C);
+    EXPECT_EQ(t.mem()[0], 0xC3);
+    EXPECT_EQ(t.mem()[PLAT_SCREEN_BYTES - 1], 0x3C);
     EXPECT_EQ(plat_screen_whole(&t), 1);
     plat_screen_close(&t);
     plat_screen_close(&s);
@@ -208,10 +208,10 @@ TEST_F(Win32Screen, ALongStateFolderIsMadeWithTheScreen)
     stream_capture err(PLAT_STDERR);
     plat_screen s;
     ASSERT_EQ(plat_screen_open(&s, 1), 1);
-    s.mem[PLAT_SCREEN_BYTES - 1] = 0x3C;
+    s.mem()[PLAT_SCREEN_BYTES - 1] = 0x3C;
     plat_screen t;
     ASSERT_EQ(plat_screen_open(&t, 0), 1);
-    EXPECT_EQ(t.mem[PLAT_SCREEN_BYTES - 1], 0x3C);
+    EXPECT_EQ(t.mem()[PLAT_SCREEN_BYTES - 1], 0x3C);
     plat_screen_close(&t);
     plat_screen_close(&s);
     EXPECT_EQ(err.text(), "");
