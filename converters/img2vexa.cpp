@@ -74,8 +74,8 @@ constexpr levels_word LEVELS[] = {
 };
 
 // What the options give before they are put into the picture options: the
-// flags that exclude each other, and the choices as an index into their
-// words (-1 when not given).
+// flags that exclude each other, the size's row (null when not given), and
+// the choices as an index into their words (-1 when not given).
 struct given {
     bool fit = false, fill = false, stretch = false, normalise = false, reverse = false, map = false;
     const vexa_size_row* size = nullptr;

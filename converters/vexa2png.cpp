@@ -11,6 +11,7 @@
 #include "png_bridge.h"
 #include "tool_files.h"
 #include "tool_main.h"
+#include "tool_options.h"
 #include "vexa.h"
 
 namespace {
@@ -87,6 +88,15 @@ bool plainly_another_picture(const vexa_image* img, const char* name)
     return true;
 }
 
+// The byte counts of the vexa sizes, as a list: "576, 256 or 384".
+std::string size_bytes()
+{
+    std::vector<std::string> counts;
+    for (const vexa_size_row& row : vexa_size_table)
+        counts.push_back(std::to_string(row.size));
+    return tool_word_list(counts);
+}
+
 // vexa_load has said why when the file did not open; a file that opened
 // but is another kind of picture, or whose length is not an image's, is
 // told here.  The record's size
@@ -105,8 +115,8 @@ bool load(vexa_image* img, const char* file)
     if (img->size == -1)
         plat_report(PLAT_CANNOT_READ, name);
     else if (img->size != NOT_OPENED)
-        plat_printf(PLAT_STDERR, "%s is %ld bytes; a vexa file is 576, 256 or 384 bytes (a longer one is read as its first 576)\n",
-                    name, static_cast<long>(img->size));
+        plat_printf(PLAT_STDERR, "%s is %ld bytes; a vexa file is %s bytes (a longer one is read as its first %d)\n", name,
+                    static_cast<long>(img->size), size_bytes().c_str(), VEXA_MAX_BYTES);
     return false;
 }
 
