@@ -212,9 +212,9 @@ int16_t args_unknown_option(arg_set* set, const char* const* names)
         for (const char* const* n = names; *n != nullptr && !known; ++n)
             known = args_exact_match(set->options[i], *n) != 0;
         if (!known)
-            return static_cast<int16_t>(i + 1);
+            return i;
     }
-    return 0;
+    return -1;
 }
 
 int16_t args_parse_number(const char* text, int min, int max, int* value)
@@ -257,9 +257,9 @@ void args_dump(arg_set* set)
 
 int16_t args_option_count(arg_set* set) { return set->option_count; }
 
-const char* args_option(arg_set* set, int16_t n)
+const char* args_option(arg_set* set, int16_t i)
 {
-    if (n < 1 || n > set->option_count)
+    if (i < 0 || i >= set->option_count)
         return nullptr;
-    return set->options[n - 1];
+    return set->options[i];
 }

@@ -17,7 +17,8 @@
 // option as stored are the word as typed.)
 //
 // A program makes the set with args_parse(argc, argv), asks it for its
-// parameters (args_param, counted from 1) and options, and frees it with
+// parameters (args_param, counted from 1) and options (their positions
+// counted from 0, as args_option_index gives them), and frees it with
 // args_free.  Options answer to a name by one of two rules:
 //
 // - the machine's rule (args_prefix_match), which the three machine
@@ -60,10 +61,11 @@ const char* args_option_value(arg_set* set, const char* name);
 int16_t args_option_value_len(arg_set* set, const char* name);
 void args_dump(arg_set* set);
 
-// The options in the order given: their count, and the n-th (from 1) as
-// stored, without its first character; null outside 1..count.
+// The options in the order given: their count, and the one at position i
+// (from 0) as stored, without its first character; null outside
+// 0..count-1.
 int16_t args_option_count(arg_set* set);
-const char* args_option(arg_set* set, int16_t n);
+const char* args_option(arg_set* set, int16_t i);
 
 // The two rules by which an option, as stored, answers to a name: 1 when it
 // does, else 0.
@@ -79,8 +81,8 @@ int16_t args_find_option(arg_set* set, const char* name, args_rule rule);
 const char* args_value(const char* option);
 
 // The first option given that answers by the exact rule to none of names (a
-// list ended by a null): its number, from 1 as args_option counts; 0 when
-// every option is one of names.
+// list ended by a null): its position (from 0); -1 when every option is
+// one of names.
 int16_t args_unknown_option(arg_set* set, const char* const* names);
 
 // Whether text is a whole decimal number from min to max and nothing else

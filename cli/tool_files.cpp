@@ -14,7 +14,7 @@ constexpr int STDIN_HANDLE = 0;
 
 // Whether standard output takes what is written to it: not when it was
 // closed at the start and stands on the null device.
-bool stdout_open_at_start() { return host_std_stream_was_closed(HOST_STDOUT) == 0; }
+bool stdout_open_at_start() { return !host_std_stream_was_closed(HOST_STDOUT); }
 
 }  // namespace
 
@@ -45,30 +45,30 @@ void tool_close(int handle)
         host_close(handle);
 }
 
-int16_t tool_write_file(const char* name, const void* bytes, int32_t n)
+bool tool_write_file(const char* name, const void* bytes, int32_t n)
 {
     if (tool_is_standard(name)) {
         if (n < 0 || !stdout_open_at_start() || (n > 0 && host_write(HOST_STDOUT, bytes, n) != n)) {
             plat_report(PLAT_WRITE_ERROR, "standard output");
-            return 0;
+            return false;
         }
-        return 1;
+        return true;
     }
-    return plat_write_file(name, bytes, n);
+    return plat_write_file(name, bytes, n) != 0;
 }
 
-int16_t tool_load_vexa(vexa_image* img, const char* name)
+bool tool_load_vexa(vexa_image* img, const char* name)
 {
     if (!tool_is_standard(name))
-        return vexa_load(img, name);
+        return vexa_load(img, name) != 0;
     img->size = host_read(STDIN_HANDLE, img->pixels, VEXA_MAX_BYTES);
-    return vexa_lookup_size(img);
+    return vexa_lookup_size(img) != 0;
 }
 
-int16_t tool_save_vexa(vexa_image* img, const char* name)
+bool tool_save_vexa(vexa_image* img, const char* name)
 {
     if (!tool_is_standard(name))
-        return vexa_save(img, name);
+        return vexa_save(img, name) != 0;
     const int32_t n = img->size >= 0 && img->size <= VEXA_MAX_BYTES ? img->size : -1;
     return tool_write_file(name, img->pixels, n);
 }

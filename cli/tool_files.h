@@ -45,17 +45,18 @@ int tool_open_read(const char* name);
 void tool_close(int handle);
 
 // plat_write_file (write_file.h), or for "-" the bytes written to standard
-// output as they are: 1 when all are written; 0 after "write error
+// output as they are: true when all are written; false after "write error
 // standard output" (n < 0 counts as a failed write).
-int16_t tool_write_file(const char* name, const void* bytes, int32_t n);
+bool tool_write_file(const char* name, const void* bytes, int32_t n);
 
 // vexa_load, or for "-" the standard input read as vexa_load reads a pipe:
 // up to VEXA_MAX_BYTES bytes, their count into img->size (-1 when the read
-// failed), the dimensions from the size table.  1 when the count is an
-// image's; 0 otherwise, with nothing printed for "-".
-int16_t tool_load_vexa(vexa_image* img, const char* name);
-// vexa_save, or for "-" the pixel bytes on standard output (tool_write_file).
-int16_t tool_save_vexa(vexa_image* img, const char* name);
+// failed), the dimensions from the size table.  True when the count is an
+// image's; false otherwise, with nothing printed for "-".
+bool tool_load_vexa(vexa_image* img, const char* name);
+// vexa_save, or for "-" the pixel bytes on standard output (tool_write_file):
+// true when the image is written.
+bool tool_save_vexa(vexa_image* img, const char* name);
 
 // Writes out what the DOS text stream holds for standard output: true when
 // every byte written there so far reached it, false after a failed write

@@ -22,6 +22,12 @@ void tool_usage(const char* fmt, const char* progname)
     std::exit(TOOL_USAGE);
 }
 
+void tool_usage_text(const char* text)
+{
+    plat_puts(PLAT_STDERR, text);
+    std::exit(TOOL_USAGE);
+}
+
 int tool_out_of_memory()
 {
     plat_puts(PLAT_STDERR, "out of memory\n");

@@ -33,6 +33,8 @@ int16_t tool_start(int argc);
 // Writes the usage line (fmt with the program name) on standard error and
 // ends the process with TOOL_USAGE.
 [[noreturn]] void tool_usage(const char* fmt, const char* progname);
+// The same for a usage made whole beforehand: text as it stands.
+[[noreturn]] void tool_usage_text(const char* text);
 
 // Reports that a record could not be created; returns TOOL_FAILED.
 int tool_out_of_memory();

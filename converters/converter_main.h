@@ -1,25 +1,39 @@
 // The entry point that both converters share: the argument set and a
-// record, --help and --version, the options -r, -scale:N and -quantise
-// (png2vexa, takes_quantise) or -indexed (vexa2png), an input and an output
-// file, then the converter's one piece of work.  The command line follows
-// the host's conventions (tool_files.h, tool_options.h): "-" is standard
-// input or output, "--" ends the options, a word that begins with "/" is a
-// path, and of an option given more than once each is checked and the last
-// one counts.
+// record, --help and --version, the converter's options read by its table,
+// an input and an output file, then the converter's one piece of work.  The
+// command line follows the host's conventions (tool_files.h,
+// tool_options.h): "-" is standard input or output, "--" ends the options,
+// a word that begins with "/" is a path, and of an option given more than
+// once each is checked and the last one counts.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "png_bridge.h"
+#include "tool_options.h"
 #include "vexa.h"
 
 // The work: converts in to out with img as the record; returns the exit
 // status (TOOL_DONE, or TOOL_FAILED after its message).
 using converter_work = int (*)(vexa_image* img, const png_bridge_options& opt, const char* in, const char* out);
 
+// A converter: its name, its command line and its work.
+struct converter {
+    const char* name;
+    const char* params;       // the file names, after the options in the usage line
+    const char* help_before;  // --help up to the options' lines: what it does, its usage, its files
+    const char* help_after;   // --help after the entries of --help and --version
+    // The options (tool_options.h), in the order --help lists them, each
+    // read into opt.
+    std::vector<tool_option> (*options)(png_bridge_options* opt);
+    converter_work work;
+};
+
 // Runs a converter.  --help or --version anywhere among the options prints
-// help (or the version of name) on standard output, with status 0, and
-// nothing else is done.  A usage error (an unknown option, a scale that is
-// not 1 to 8, fewer than two file names) says what is wrong, prints the
-// usage line (usage with the program's name) on standard error and ends
-// the process with status 1.
-int converter_main(int argc, char** argv, const char* name, const char* usage, const char* help, bool takes_quantise,
-                   converter_work work);
+// help (or the version of the name) on standard output, with status 0, and
+// nothing else is done.  A usage error (an unknown option, a bad value,
+// fewer than two file names) says what is wrong, prints the usage line
+// (with the program's name) on standard error and ends the process with
+// status 1.
+int converter_main(int argc, char** argv, const converter& c);

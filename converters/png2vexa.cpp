@@ -1,4 +1,5 @@
 // png2vexa: reads a PNG picture of four greys into a vexa image file.
+#include <string>
 #include <vector>
 
 #include "converter_main.h"
@@ -11,9 +12,7 @@
 
 namespace {
 
-constexpr const char* USAGE = "usage: %s [-r] [-quantise] [-scale:N] png_file vexa_file\n";
-
-constexpr const char* HELP =
+constexpr const char* HELP_BEFORE =
     "png2vexa reads a PNG picture of four greys into a vexa image: 255 is level\n"
     "0 (white), 170 level 1, 85 level 2 and 0 level 3 (black).  The picture,\n"
     "divided by the scale, must be 48 x 48, 32 x 32 or 64 x 24 pixels.\n"
@@ -23,15 +22,26 @@ constexpr const char* HELP =
     "               alpha laid over white); - is standard input\n"
     "  vexa_file    the vexa image to write, replaced whole once the picture\n"
     "               is read; - is standard output\n"
-    "\n"
-    "  -r           every level reversed\n"
-    "  -quantise    each block the level nearest its mean grey, so that any\n"
-    "               grey is taken (otherwise each must be a level's)\n"
-    "  -scale:N     every N x N block one pixel, N from 1 to 8 (default 1)\n"
-    "  --help       this text\n"
-    "  --version    the version\n"
+    "\n";
+
+constexpr const char* HELP_AFTER =
     "\n"
     "Any other picture, a photograph or a drawing of any size, is for img2vexa.\n";
+
+// The options, as --help lists them; -scale is checked first.
+std::vector<tool_option> options(png_bridge_options* opt)
+{
+    return {
+        tool_flag("r", &opt->reverse, "[-r]", "  -r           every level reversed\n"),
+        tool_flag("quantise", &opt->quantise, "[-quantise]",
+                  "  -quantise    each block the level nearest its mean grey, so that any\n"
+                  "               grey is taken (otherwise each must be a level's)\n"),
+        tool_number("scale", 1, PNG_BRIDGE_MAX_SCALE, &opt->scale, "[-scale:N]",
+                    "  -scale:N     every N x N block one pixel, N from 1 to " + std::to_string(PNG_BRIDGE_MAX_SCALE) +
+                        " (default 1)\n")
+            .checked_at(-1),
+    };
+}
 
 // A PNG of a vexa image is small: even at the largest scale with 16-bit
 // RGBA and no compression it stays far below this.
@@ -82,4 +92,7 @@ int convert(vexa_image* img, const png_bridge_options& opt, const char* in, cons
 
 }  // namespace
 
-int main(int argc, char** argv) { return converter_main(argc, argv, "png2vexa", USAGE, HELP, true, convert); }
+int main(int argc, char** argv)
+{
+    return converter_main(argc, argv, {"png2vexa", "png_file vexa_file", HELP_BEFORE, HELP_AFTER, options, convert});
+}

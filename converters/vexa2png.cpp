@@ -11,13 +11,12 @@
 #include "png_bridge.h"
 #include "tool_files.h"
 #include "tool_main.h"
+#include "tool_options.h"
 #include "vexa.h"
 
 namespace {
 
-constexpr const char* USAGE = "usage: %s [-r] [-indexed] [-scale:N] vexa_file png_file\n";
-
-constexpr const char* HELP =
+constexpr const char* HELP_BEFORE =
     "vexa2png writes a vexa image as a PNG picture of 2 bits a pixel, in the\n"
     "greys of the four levels: 255 (level 0, white), 170, 85 and 0 (level 3).\n"
     "\n"
@@ -26,12 +25,21 @@ constexpr const char* HELP =
     "               32 x 32, 384 64 x 24 (a longer file is read as its first\n"
     "               576); - is standard input\n"
     "  png_file     the PNG to write, replaced whole; - is standard output\n"
-    "\n"
-    "  -r           every level reversed\n"
-    "  -indexed     a palette PNG of the four greys in place of a grey one\n"
-    "  -scale:N     every pixel an N x N block, N from 1 to 8 (default 1)\n"
-    "  --help       this text\n"
-    "  --version    the version\n";
+    "\n";
+
+// The options, as --help lists them; -scale is checked first.
+std::vector<tool_option> options(png_bridge_options* opt)
+{
+    return {
+        tool_flag("r", &opt->reverse, "[-r]", "  -r           every level reversed\n"),
+        tool_flag("indexed", &opt->indexed, "[-indexed]",
+                  "  -indexed     a palette PNG of the four greys in place of a grey one\n"),
+        tool_number("scale", 1, PNG_BRIDGE_MAX_SCALE, &opt->scale, "[-scale:N]",
+                    "  -scale:N     every pixel an N x N block, N from 1 to " + std::to_string(PNG_BRIDGE_MAX_SCALE) +
+                        " (default 1)\n")
+            .checked_at(-1),
+    };
+}
 
 // The pictures that are plainly not a vexa image, by the first bytes of
 // their file, and what to do with them.
@@ -80,6 +88,15 @@ bool plainly_another_picture(const vexa_image* img, const char* name)
     return true;
 }
 
+// The byte counts of the vexa sizes, as a list: "576, 256 or 384".
+std::string size_bytes()
+{
+    std::vector<std::string> counts;
+    for (const vexa_size_row& row : vexa_size_table)
+        counts.push_back(std::to_string(row.size));
+    return tool_word_list(counts);
+}
+
 // vexa_load has said why when the file did not open; a file that opened
 // but is another kind of picture, or whose length is not an image's, is
 // told here.  The record's size
@@ -98,8 +115,8 @@ bool load(vexa_image* img, const char* file)
     if (img->size == -1)
         plat_report(PLAT_CANNOT_READ, name);
     else if (img->size != NOT_OPENED)
-        plat_printf(PLAT_STDERR, "%s is %ld bytes; a vexa file is 576, 256 or 384 bytes (a longer one is read as its first 576)\n",
-                    name, static_cast<long>(img->size));
+        plat_printf(PLAT_STDERR, "%s is %ld bytes; a vexa file is %s bytes (a longer one is read as its first %d)\n", name,
+                    static_cast<long>(img->size), size_bytes().c_str(), VEXA_MAX_BYTES);
     return false;
 }
 
@@ -119,4 +136,7 @@ int convert(vexa_image* img, const png_bridge_options& opt, const char* in, cons
 
 }  // namespace
 
-int main(int argc, char** argv) { return converter_main(argc, argv, "vexa2png", USAGE, HELP, false, convert); }
+int main(int argc, char** argv)
+{
+    return converter_main(argc, argv, {"vexa2png", "vexa_file png_file", HELP_BEFORE, "", options, convert});
+}

@@ -93,11 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
     // The known-options check names the first option that none of the
     // names (the fixed ones) answers to exactly.
     static const char* const known[] = {"r", "", "x", "rx", nullptr};
-    int16_t want_unknown = 0;
-    for (int16_t i = 0; i < set->option_count && want_unknown == 0; ++i) {
+    int16_t want_unknown = -1;
+    for (int16_t i = 0; i < set->option_count && want_unknown < 0; ++i) {
         const std::string option = set->options[i];
         if (!exact_rule(option, "r") && !exact_rule(option, "") && !exact_rule(option, "x") && !exact_rule(option, "rx"))
-            want_unknown = static_cast<int16_t>(i + 1);
+            want_unknown = i;
     }
     FUZZ_CHECK(args_unknown_option(set, known) == want_unknown);
     args_dump(set);

@@ -13,8 +13,8 @@
 
 constexpr uint32_t HOST_NO_CHAR = 0xFFFFFFFFu;
 
-// Prepares the converter; 0 when the host has none for CP932.
-int16_t host_cp932_open();
+// Prepares the converter; false when the host has none for CP932.
+bool host_cp932_open();
 
 // The Unicode character of the double-byte code lead:trail, or HOST_NO_CHAR
 // when the code page maps it to none.  Only between open and close.

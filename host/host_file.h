@@ -8,6 +8,9 @@
 //     int32_t got = host_read(fd, buf, n);
 //     host_close(fd);
 //
+// host_path_id tells whether a name has come to lead to another file (the
+// screen that a window follows by its name).
+//
 // Nothing here prints or translates: the DOS text streams are the machine
 // layer's (dos_out.h, text_in.h), and its streams have a type of their own
 // (plat_stream), which is not a handle.  Files are written only through
@@ -48,10 +51,23 @@ void host_close(int handle);
 
 // Makes sure that handles 0, 1 and 2 are open, each closed one on the null
 // device, so that no file the program opens later takes the place of a
-// standard stream.  A program calls it before it opens anything.  0 when a
-// closed one could not be opened (the program should then end at once).
-int16_t host_ensure_std_streams();
+// standard stream.  A program calls it before it opens anything.  False
+// when a closed one could not be opened (the program should then end at
+// once).
+bool host_ensure_std_streams();
 // Whether host_ensure_std_streams found handle 0, 1 or 2 closed and opened
-// it on the null device: 1 when it did, else 0 (also before any call).  A
+// it on the null device (false before any call).  A
 // program that must not take what it writes there for written asks this.
-int16_t host_std_stream_was_closed(int handle);
+bool host_std_stream_was_closed(int handle);
+
+// What tells one file from another at a path, so that a program can see
+// that the name has come to lead to another file.
+struct host_file_id {
+    uint64_t device;
+    uint64_t file;
+    int64_t size;
+};
+
+// True with the id of the file at path; false when there is none or it
+// cannot be looked at (errno says which).
+bool host_path_id(const char* path, host_file_id* id);

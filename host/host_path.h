@@ -1,8 +1,10 @@
-// Paths as the replace service builds them, the same on every host: a path
+// Paths as the host's services build them, the same on every host: a path
 // is a NUL-terminated string in a buffer of HOST_PATH_ROOM bytes.
 //
 // host_path_join puts two pieces one after the other into such a buffer;
 // it neither looks at the file system nor puts a separator between them.
+// host_make_parent_folders walks a path's folders for the host, which makes
+// each one (the screen's folders are made so).
 #pragma once
 
 #include <cerrno>
@@ -27,5 +29,27 @@ inline bool host_path_join(char* out, std::string_view first, std::string_view s
     if (!second.empty())
         std::memcpy(out + first.size(), second.data(), second.size());
     out[first.size() + second.size()] = '\0';
+    return true;
+}
+
+// Makes every missing folder on the way to the file at path, a path in the
+// host's own form (its characters and separator): the folders that end
+// before each separator from first on, in turn, each handed to make_folder,
+// which makes it or finds a folder there (true) or sets errno (false).
+// What lies before first (a root, a drive) is not made; a null first makes
+// nothing.  path is cut short at each separator for the call and put back;
+// false as soon as one folder is not there.
+template <typename Char, typename MakeFolder>
+bool host_make_parent_folders(Char* path, Char* first, Char separator, MakeFolder make_folder)
+{
+    for (Char* p = first; p != nullptr && *p != Char(0); ++p) {
+        if (*p != separator)
+            continue;
+        *p = Char(0);
+        const bool made = make_folder(static_cast<const Char*>(path));
+        *p = separator;
+        if (!made)
+            return false;
+    }
     return true;
 }

@@ -54,12 +54,12 @@ host_replace* host_replace_open(const char* name);
 // The handle to write the new contents to (host_file.h).
 int host_replace_handle(host_replace* r);
 
-// Puts the new file in place of the old.  1 when it is there whole; 0 with
-// errno set when the close, the cut, the renaming or anything else on the
+// Puts the new file in place of the old.  True when it is there whole;
+// false with errno set when the close, the cut, the renaming or anything else on the
 // way failed, and the old file is then as it was (written in place: partly
 // overwritten).  Either way r is gone.  The caller checks its own writes
 // and cancels after a failed one.
-int16_t host_replace_commit(host_replace* r);
+bool host_replace_commit(host_replace* r);
 
 // Gives up: the old file stays as it was and r is gone.
 void host_replace_cancel(host_replace* r);

@@ -18,10 +18,10 @@
 // and on the signals that end or stop the process.  While it is open, a
 // write to a pipe that nobody reads fails as a write error instead of
 // ending the process (SIGPIPE, where the program left it at its default),
-// so that the program can report it and close the terminal.  1 when it is
-// open; 0 when there is none, with *name the device tried and *why the
-// reason.
-int16_t host_term_open(const char** name, const char** why);
+// so that the program can report it and close the terminal.  True when it
+// is open; false when there is none, with *name the device tried and *why
+// the reason.
+bool host_term_open(const char** name, const char** why);
 
 // Takes what the terminal has sent into buf, waiting up to timeout_ms for
 // something to come (-1: as long as it takes).  The number of bytes taken,
@@ -39,7 +39,7 @@ void host_term_close();
 constexpr int32_t HOST_TERM_RESTORE_MAX = 64;
 void host_term_on_restore(const char* bytes);
 
-// Whether standard output goes to a terminal (a console): 1 with its size in
-// *columns and *rows, each 0 where the terminal does not say; 0 when it goes
-// to a file, a pipe or another device.
-int16_t host_term_out_size(int32_t* columns, int32_t* rows);
+// Whether standard output goes to a terminal (a console): true with its
+// size in *columns and *rows, each 0 where the terminal does not say; false
+// when it goes to a file, a pipe or another device.
+bool host_term_out_size(int32_t* columns, int32_t* rows);

@@ -3,7 +3,7 @@
 // stores the others see at once and the picture outlives the process.
 //
 //     host_window w;
-//     if (host_window_open(path, 1, &w) == HOST_WINDOW_MISSING && host_window_create(path)) ...open again;
+//     if (host_window_open(path, true, &w) == HOST_WINDOW_MISSING && host_window_create(path)) ...open again;
 //     ok = host_window_guard(draw, &what) && host_window_whole(&w);
 //     host_window_close(&w);
 //
@@ -33,33 +33,22 @@ enum : int16_t {
 // Opens the file at path and maps it, read-only unless writable.  Never
 // waits on a pipe or device at the path.  On failure errno says why and w
 // is closed.
-int16_t host_window_open(const char* path, int16_t writable, host_window* w);
+int16_t host_window_open(const char* path, bool writable, host_window* w);
 
 // Puts a file of HOST_WINDOW_BYTES zero bytes at path, with every missing
 // folder on the way (private to the user).  The file appears whole at once;
-// a file that another process put there meanwhile stays.  1 on success; 0
-// with errno set.
-int16_t host_window_create(const char* path);
+// a file that another process put there meanwhile stays.  True on success;
+// false with errno set.
+bool host_window_create(const char* path);
 
 void host_window_close(host_window* w);
 
-// 1 while the mapped file still holds all its bytes; 0 once something has
-// cut it short (reading the lost part of a mapping faults).
-int16_t host_window_whole(const host_window* w);
+// True while the mapped file still holds all its bytes; false once
+// something has cut it short (reading the lost part of a mapping faults).
+bool host_window_whole(const host_window* w);
 
-// Runs work(ctx) and returns 1; returns 0 instead when the work touched a
-// part of a mapping whose file had been cut short, which ends the work at
-// that point.  The work must own nothing that needs cleaning up.
-int16_t host_window_guard(void (*work)(void* ctx), void* ctx);
+// Runs work(ctx) and returns true; returns false instead when the work
+// touched a part of a mapping whose file had been cut short, which ends the
+// work at that point.  The work must own nothing that needs cleaning up.
+bool host_window_guard(void (*work)(void* ctx), void* ctx);
 
-// What tells one file from another at a path, so that a program can see
-// that the name has come to lead to another file.
-struct host_file_id {
-    uint64_t device;
-    uint64_t file;
-    int64_t size;
-};
-
-// 1 with the id of the file at path; 0 when there is none or it cannot be
-// looked at (errno says which).
-int16_t host_path_id(const char* path, host_file_id* id);

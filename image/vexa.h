@@ -40,6 +40,18 @@ struct vexa_size_row {
 constexpr int16_t VEXA_SIZE_ROWS = 3;
 extern const vexa_size_row vexa_size_table[VEXA_SIZE_ROWS];
 
+// The size table searched, the one place that does: the row of an image of
+// n pixel bytes, of width x height pixels, or named by its word "WxH"
+// (width, "x", height, in decimal as vexa_size_name writes it: "48x48");
+// null when no row is that.
+const vexa_size_row* vexa_size_of_bytes(int32_t n);
+const vexa_size_row* vexa_size_of(int32_t width, int32_t height);
+const vexa_size_row* vexa_size_named(const char* word);
+
+// The word of a row, "WxH", into out (its NUL included).
+constexpr int16_t VEXA_SIZE_NAME_BYTES = 12;
+void vexa_size_name(const vexa_size_row* row, char (&out)[VEXA_SIZE_NAME_BYTES]);
+
 // The characters of levels 0 to 3 in a text picture.
 inline constexpr char vexa_level_chars[5] = " ./%";
 

@@ -1,5 +1,8 @@
-// The record, its size table and its small accessors.
+// The record, its size table and the lookups in it, and its small accessors.
 #include "vexa.h"
+
+#include <cstring>
+
 #include "dos_out.h"
 #include "mem.h"
 
@@ -28,16 +31,70 @@ void vexa_free(vexa_image* img)
         plat_free(img);
 }
 
-int16_t vexa_lookup_size(vexa_image* img)
+namespace {
+
+// The first row of the table that answers to is, or null.
+template <typename Test>
+const vexa_size_row* find_size(Test is)
 {
     for (const vexa_size_row& row : vexa_size_table) {
-        if (row.size == img->size) {
-            img->height = row.height;
-            img->width = row.width;
-            return 1;
-        }
+        if (is(row))
+            return &row;
     }
-    return 0;
+    return nullptr;
+}
+
+// n in decimal at out; the position after its last digit.
+char* put_decimal(char* out, uint16_t n)
+{
+    char digits[5];
+    int k = 0;
+    unsigned u = n;
+    do {
+        digits[k++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    while (k > 0)
+        *out++ = digits[--k];
+    return out;
+}
+
+}  // namespace
+
+const vexa_size_row* vexa_size_of_bytes(int32_t n)
+{
+    return find_size([n](const vexa_size_row& row) { return row.size == n; });
+}
+
+const vexa_size_row* vexa_size_of(int32_t width, int32_t height)
+{
+    return find_size([=](const vexa_size_row& row) { return row.width == width && row.height == height; });
+}
+
+const vexa_size_row* vexa_size_named(const char* word)
+{
+    return find_size([word](const vexa_size_row& row) {
+        char name[VEXA_SIZE_NAME_BYTES];
+        vexa_size_name(&row, name);
+        return std::strcmp(name, word) == 0;
+    });
+}
+
+void vexa_size_name(const vexa_size_row* row, char (&out)[VEXA_SIZE_NAME_BYTES])
+{
+    char* end = put_decimal(out, static_cast<uint16_t>(row->width));
+    *end++ = 'x';
+    *put_decimal(end, static_cast<uint16_t>(row->height)) = '\0';
+}
+
+int16_t vexa_lookup_size(vexa_image* img)
+{
+    const vexa_size_row* row = vexa_size_of_bytes(img->size);
+    if (row == nullptr)
+        return 0;
+    img->height = row->height;
+    img->width = row->width;
+    return 1;
 }
 
 int16_t vexa_char_level(char c)

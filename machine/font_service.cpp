@@ -220,7 +220,6 @@ void plat_font_discard(plat_font* f)
     f->load_state = UNTRIED;
 }
 
-const char* plat_font_path() { return plat_font_file(machine_font()); }
 void plat_font_service(plat_regs* r) { plat_font_request(machine_font(), r); }
 void plat_font_unload() { plat_font_discard(machine_font()); }
 

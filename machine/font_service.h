@@ -55,8 +55,7 @@ const char* plat_font_file(plat_font* f);
 // request reads the file again.
 void plat_font_discard(plat_font* f);
 
-// The process's own instance: its file, its service (as plat_int15 calls
-// it), and plat_font_discard of it.
-const char* plat_font_path();
+// The process's own instance: its service (as plat_int15 calls it), and
+// plat_font_discard of it.
 void plat_font_service(plat_regs* r);
 void plat_font_unload();

@@ -1,6 +1,7 @@
 #include "key_decode.h"
 
 #include "sjis.h"
+#include "utf8.h"
 
 namespace {
 

@@ -106,7 +106,7 @@ inline uint16_t standard(uint16_t key)
     return key;
 }
 
-int16_t term_open(void*, const char** name, const char** why) { return host_term_open(name, why); }
+int16_t term_open(void*, const char** name, const char** why) { return host_term_open(name, why) ? 1 : 0; }
 int32_t term_read(void*, uint8_t* buf, int32_t n, int32_t timeout_ms) { return host_term_read(buf, n, timeout_ms); }
 void term_close(void*) { host_term_close(); }
 

@@ -50,17 +50,16 @@ int16_t plat_screen_open(plat_screen* s, int16_t writable)
         return 0;
     }
     const char* path = path_buf;
-    int16_t r = host_window_open(path, writable, &s->window);
+    int16_t r = host_window_open(path, writable != 0, &s->window);
     if (r == HOST_WINDOW_MISSING && writable) {
         if (!host_window_create(path)) {
             plat_report(PLAT_CANNOT_CREATE_SCREEN, path, std::strerror(errno));
             return 0;
         }
-        r = host_window_open(path, writable, &s->window);
+        r = host_window_open(path, writable != 0, &s->window);
     }
     switch (r) {
     case HOST_WINDOW_OK:
-        s->mem = s->window.mem;
         return 1;
     case HOST_WINDOW_NOT_SCREEN:
         plat_printf(PLAT_STDERR, "screen %s is not a %ld-byte screen file; left unchanged\n", path,
@@ -78,7 +77,6 @@ int16_t plat_screen_open(plat_screen* s, int16_t writable)
 void plat_screen_close(plat_screen* s)
 {
     host_window_close(&s->window);
-    s->mem = nullptr;
 }
 
 int16_t plat_screen_draw(const plat_screen* s, void (*work)(void* ctx), void* ctx)
@@ -90,6 +88,9 @@ int16_t plat_screen_draw(const plat_screen* s, void (*work)(void* ctx), void* ct
     return 0;
 }
 
-int16_t plat_screen_read(const plat_screen*, void (*work)(void* ctx), void* ctx) { return host_window_guard(work, ctx); }
+int16_t plat_screen_read(const plat_screen*, void (*work)(void* ctx), void* ctx)
+{
+    return host_window_guard(work, ctx) ? 1 : 0;
+}
 
-int16_t plat_screen_whole(const plat_screen* s) { return host_window_whole(&s->window); }
+int16_t plat_screen_whole(const plat_screen* s) { return host_window_whole(&s->window) ? 1 : 0; }

@@ -4,7 +4,7 @@
 //
 //     plat_screen s;
 //     if (!plat_screen_open(&s, 1)) return failure;   // the message is out
-//     gr_set_window(s.mem);
+//     gr_screen target{s.mem()};                      // what draw draws on (gr.h)
 //     ok = plat_screen_draw(&s, draw, &what);
 //     plat_screen_close(&s);
 //
@@ -22,13 +22,14 @@
 
 constexpr int32_t PLAT_SCREEN_BYTES = HOST_WINDOW_BYTES;
 
-// A screen: mem is the window's PLAT_SCREEN_BYTES bytes while it is open,
+// A screen: mem() is the window's PLAT_SCREEN_BYTES bytes while it is open,
 // shared with every other mapping, and null while it is closed.  The host's
 // mapping behind it is for these functions alone; a new plat_screen is
 // closed.
 struct plat_screen {
-    uint8_t* mem = nullptr;
     host_window window = {nullptr, -1, 0};
+
+    uint8_t* mem() const { return window.mem; }
 };
 
 // The screen file's path, or null when neither VEXA_SCREEN nor the user's

@@ -43,13 +43,15 @@ int main(int argc, char** argv)
         const int16_t y = tool_coord(args_param(args, 3));
         plat_screen screen;
         if (plat_screen_open(&screen, 1)) {
-            // Another process may cut the screen file short while this one
-            // draws: that ends the drawing with a message, not a fault.
-            gr_set_window(screen.mem);
-            draw_job job{img, x, y};
-            if (plat_screen_draw(&screen, draw, &job))
-                status = TOOL_DONE;
-            gr_set_window(nullptr);
+            // vexa_draw draws on the default target: the screen, while it
+            // draws.  Another process may cut the screen file short
+            // meanwhile: that ends the drawing with a message, not a fault.
+            {
+                const gr_window_scope on(screen.mem());
+                draw_job job{img, x, y};
+                if (plat_screen_draw(&screen, draw, &job))
+                    status = TOOL_DONE;
+            }
             plat_screen_close(&screen);
         }
     }

@@ -5,6 +5,7 @@
 
 #include "dos_out.h"
 #include "sjis.h"
+#include "utf8.h"
 #include "gr.h"
 
 namespace {

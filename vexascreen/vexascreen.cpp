@@ -3,70 +3,94 @@
 // a vexa image out of it.  The first parameter names the mode; each mode
 // takes its own parameters and options.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "args.h"
 #include "dos_out.h"
 #include "tool_files.h"
 #include "tool_help.h"
 #include "tool_main.h"
+#include "tool_options.h"
 #include "vexascreen.h"
 
 namespace {
 
+// A mode: its name, what follows it on the command line, what the usage
+// and --help say of it, and the function that runs it.
 struct vs_mode {
     const char* name;
     int (*run)(arg_set* args);
+    std::string synopsis;  // its parameters and options: "FILE [-scale:N] [-tall]"
+    std::string usage;     // the usage's words on it, on one line
+    std::string help;      // --help's, its lines apart by "\n"
 };
 
-// A new mode is one more line here and one more line of the usage.
-constexpr vs_mode MODES[] = {
-    {"show", vs_show},
-    {"png", vs_png},
-    {"term", vs_term},
-    {"clear", vs_clear},
-    {"text", vs_text},
-    {"grab", vs_grab},
-};
+// The modes: a new mode is one more row here, beside its function
+// (vexascreen.h).
+std::vector<vs_mode> modes()
+{
+    const std::string sizes = tool_word_list(tool_size_words());
+    return {
+        {"show", vs_show, "[-zoom:N] [-tall]",
+         "live window of the screen, zoom 1 to 4 (default 2); s saves a snapshot",
+         "a live window of the screen, zoomed 1 to 4\n"
+         "times (default 2); s saves a snapshot"},
+        {"png", vs_png, "FILE [-scale:N] [-tall]", "save the screen as PNG, scale 1 to 8 (default 1)",
+         "the screen saved as a PNG, every pixel N x N\n"
+         "(1 to 8, default 1); FILE - is standard output"},
+        {"term", vs_term, "[-width:N] [-tall] [-colour] [-follow]",
+         "text preview, 8 to 640 columns (default: the terminal's width, else 80); -colour: two cells a "
+         "character in grey; -follow: kept up to date",
+         "a text preview, 8 to 640 columns (default:\n"
+         "the terminal's width, else 80); -colour: two\n"
+         "cells a character in grey; -follow: kept up\n"
+         "to date"},
+        {"clear", vs_clear, "LEVEL", "fill the screen with level 0, 1, 2 or 3",
+         "the screen filled with level 0, 1, 2 or 3"},
+        {"text", vs_text, "X Y WORD... [-sjis]", "write the words (UTF-8, or Shift JIS with -sjis) at column X, row Y",
+         "the words written at column X, row Y, in\n"
+         "UTF-8 (or Shift JIS with -sjis)"},
+        {"grab", vs_grab, "X Y SIZE FILE [-r]", "cut SIZE (" + sizes + ") at column X, row Y into a vexa file",
+         "the SIZE (" + sizes + ") at column X,\n"
+         "row Y cut into a vexa file, -r reversed; FILE\n"
+         "- is standard output"},
+    };
+}
 
-constexpr const char* USAGE =
-    "usage: %s MODE ...\n"
-    "  show [-zoom:N] [-tall]                       live window of the screen, zoom 1 to 4 (default 2); s saves a snapshot\n"
-    "  png FILE [-scale:N] [-tall]                  save the screen as PNG, scale 1 to 8 (default 1)\n"
-    "  term [-width:N] [-tall] [-colour] [-follow]  text preview, 8 to 640 columns (default: the terminal's width, else 80); -colour: two cells a character in grey; -follow: kept up to date\n"
-    "  clear LEVEL                                  fill the screen with level 0, 1, 2 or 3\n"
-    "  text X Y WORD... [-sjis]                     write the words (UTF-8, or Shift JIS with -sjis) at column X, row Y\n"
-    "  grab X Y SIZE FILE [-r]                      cut SIZE (48x48, 32x32 or 64x24) at column X, row Y into a vexa file\n"
-    "  -tall draws every row twice, for the 4:3 view (640 x 480)\n"
-    "  --version                                    print the version\n";
+// Where the words on a mode begin: in the usage, and in --help.
+constexpr std::size_t USAGE_COLUMN = 47;
+constexpr std::size_t HELP_COLUMN = 31;
 
-constexpr const char* HELP =
-    "vexascreen shows the screen that vexashow draws on (a file standing in for\n"
-    "the machine's screen memory), saves it, previews it, clears it, writes text\n"
-    "onto it, or cuts a vexa image out of it.\n"
-    "\n"
-    "usage: vexascreen MODE ...\n"
-    "  show [-zoom:N] [-tall]       a live window of the screen, zoomed 1 to 4\n"
-    "                               times (default 2); s saves a snapshot\n"
-    "  png FILE [-scale:N] [-tall]  the screen saved as a PNG, every pixel N x N\n"
-    "                               (1 to 8, default 1); FILE - is standard output\n"
-    "  term [-width:N] [-tall] [-colour] [-follow]\n"
-    "                               a text preview, 8 to 640 columns (default:\n"
-    "                               the terminal's width, else 80); -colour: two\n"
-    "                               cells a character in grey; -follow: kept up\n"
-    "                               to date\n"
-    "  clear LEVEL                  the screen filled with level 0, 1, 2 or 3\n"
-    "  text X Y WORD... [-sjis]     the words written at column X, row Y, in\n"
-    "                               UTF-8 (or Shift JIS with -sjis)\n"
-    "  grab X Y SIZE FILE [-r]      the SIZE (48x48, 32x32 or 64x24) at column X,\n"
-    "                               row Y cut into a vexa file, -r reversed; FILE\n"
-    "                               - is standard output\n"
-    "\n"
-    "  -tall        every row drawn twice, for the 4:3 view (640 x 480)\n"
-    "  --help       this text\n"
-    "  --version    the version\n"
-    "\n"
-    "The screen is the file that VEXA_SCREEN names, else \"screen\" in the\n"
-    "user's state folder.\n";
+std::string usage_of(const char* prog, const std::vector<vs_mode>& all)
+{
+    std::string usage = std::string("usage: ") + prog + " MODE ...\n";
+    for (const vs_mode& m : all)
+        usage += tool_help_column(std::string("  ") + m.name + " " + m.synopsis, USAGE_COLUMN, m.usage);
+    usage += "  -tall draws every row twice, for the 4:3 view (640 x 480)\n";
+    usage += tool_help_column("  --version", USAGE_COLUMN, "print the version");
+    return usage;
+}
+
+std::string help_of(const std::vector<vs_mode>& all)
+{
+    std::string help =
+        "vexascreen shows the screen that vexashow draws on (a file standing in for\n"
+        "the machine's screen memory), saves it, previews it, clears it, writes text\n"
+        "onto it, or cuts a vexa image out of it.\n"
+        "\n"
+        "usage: vexascreen MODE ...\n";
+    for (const vs_mode& m : all)
+        help += tool_help_column(std::string("  ") + m.name + " " + m.synopsis, HELP_COLUMN, m.help);
+    help += "\n";
+    help += "  -tall        every row drawn twice, for the 4:3 view (640 x 480)\n";
+    help += TOOL_HELP_VERSION_LINES;
+    help +=
+        "\n"
+        "The screen is the file that VEXA_SCREEN names, else \"screen\" in the\n"
+        "user's state folder.\n";
+    return help;
+}
 
 }  // namespace
 
@@ -79,24 +103,25 @@ int main(int argc, char** argv)
     if (args == nullptr)
         return tool_out_of_memory();
 
+    const std::vector<vs_mode> all = modes();
     int status = TOOL_DONE;
-    if (tool_help_or_version(args, "vexascreen", HELP, &status)) {
+    if (tool_help_or_version(args, "vexascreen", help_of(all).c_str(), &status)) {
         args_free(args);
         return status;
     }
 
     const char* name = args_param(args, 1);
     const vs_mode* mode = nullptr;
-    for (const vs_mode& m : MODES) {
+    for (const vs_mode& m : all) {
         if (name != nullptr && std::strcmp(name, m.name) == 0)
             mode = &m;
     }
     if (mode == nullptr)
-        tool_usage(USAGE, args_progname(args));
+        tool_usage_text(usage_of(args_progname(args), all).c_str());
 
     status = mode->run(args);
     if (status == TOOL_USAGE)
-        tool_usage(USAGE, args_progname(args));
+        tool_usage_text(usage_of(args_progname(args), all).c_str());
     args_free(args);
     return status;
 }

@@ -11,9 +11,10 @@
 #include <cstdint>
 
 #include "args.h"
-#include "vexa_levels.h"
-#include "screen_file.h"
 #include "gr.h"
+#include "host_file.h"
+#include "screen_file.h"
+#include "vexa_levels.h"
 
 // The grey of each level (vexa_levels.h): the window, the PNG and the
 // terminal's shades all follow this one table.

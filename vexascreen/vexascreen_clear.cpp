@@ -7,7 +7,16 @@
 
 namespace {
 
-void clear(void* ctx) { gr_clear(*static_cast<const uint8_t*>(ctx)); }
+struct clear_job {
+    gr_screen target;
+    uint8_t level;
+};
+
+void clear(void* ctx)
+{
+    auto* job = static_cast<clear_job*>(ctx);
+    gr_screen_clear(&job->target, job->level);
+}
 
 }  // namespace
 
@@ -23,10 +32,8 @@ int vs_clear(arg_set* args)
     plat_screen s;
     if (!plat_screen_open(&s, 1))
         return TOOL_FAILED;
-    gr_set_window(s.mem);
-    uint8_t fill = static_cast<uint8_t>(level);
-    const int16_t whole = plat_screen_draw(&s, clear, &fill);
-    gr_set_window(nullptr);
+    clear_job job{{s.mem()}, static_cast<uint8_t>(level)};
+    const bool whole = plat_screen_draw(&s, clear, &job) != 0;
     plat_screen_close(&s);
     return whole ? TOOL_DONE : TOOL_FAILED;
 }

@@ -1,12 +1,9 @@
 // grab X Y SIZE FILE [-r]: the inverse of vexashow.  Cuts the rectangle of
 // SIZE (48x48, 32x32 or 64x24) whose top-left pixel is at column X, row Y
 // out of the screen into a vexa file.  X and Y are read as vexashow reads
-// them, and every pixel is found as drawing finds it (gr_pget, with the
+// them, and every pixel is found as drawing finds it (gr_screen_pget, with the
 // coordinates formed in 16-bit arithmetic as vexa_draw forms them), so that
 // a picture drawn anywhere comes back byte for byte.
-#include <cstring>
-#include <string>
-
 #include "coord.h"
 #include "dos_out.h"
 #include "screen_file.h"
@@ -16,30 +13,16 @@
 #include "vexa_levels.h"
 #include "vexascreen.h"
 
-namespace {
-
-// The size table's row for "WxH", or -1.
-int size_row(const char* text)
-{
-    for (int i = 0; i < VEXA_SIZE_ROWS; ++i) {
-        const vexa_size_row& row = vexa_size_table[i];
-        if (std::to_string(row.width) + "x" + std::to_string(row.height) == text)
-            return i;
-    }
-    return -1;
-}
-
-}  // namespace
-
 int vs_grab(arg_set* args)
 {
     bool reverse = false;
     const tool_option options[] = {tool_flag("r", &reverse)};
     if (!tool_read_options(args, options, "grab"))
         return TOOL_USAGE;
-    const int row = args_count(args) == 5 ? size_row(args_param(args, 4)) : -1;
-    if (row < 0) {
-        plat_puts(PLAT_STDERR, "grab: give a column, a row, a size (48x48, 32x32 or 64x24) and a file name\n");
+    const vexa_size_row* size = args_count(args) == 5 ? vexa_size_named(args_param(args, 4)) : nullptr;
+    if (size == nullptr) {
+        plat_printf(PLAT_STDERR, "grab: give a column, a row, a size (%s) and a file name\n",
+                    tool_word_list(tool_size_words()).c_str());
         return TOOL_USAGE;
     }
     const int16_t x = tool_coord(args_param(args, 2));
@@ -61,19 +44,19 @@ int vs_grab(arg_set* args)
     vexa_image* img = vexa_new();
     if (img == nullptr)
         return tool_out_of_memory();
-    img->size = vexa_size_table[row].size;
-    vexa_lookup_size(img);
-    gr_set_window(window);
+    img->size = size->size;
+    img->height = size->height;
+    img->width = size->width;
+    gr_screen copy{window};
     for (int16_t r = 0; r < img->height; ++r) {
         for (int16_t c = 0; c < img->width; ++c) {
             const auto px = static_cast<int16_t>(x + c);
             const auto py = static_cast<int16_t>(y + r);
-            const int level = gr_pget(static_cast<uint16_t>(px), py);
+            const int level = gr_screen_pget(&copy, static_cast<uint16_t>(px), py);
             vexa_set_pixel(img, c, r, reverse ? 3 - level : level);
         }
     }
-    gr_set_window(nullptr);
-    const int16_t saved = tool_save_vexa(img, args_param(args, 5));  // "-": standard output
+    const bool saved = tool_save_vexa(img, args_param(args, 5));  // "-": standard output
     vexa_free(img);
     return saved ? TOOL_DONE : TOOL_FAILED;
 }

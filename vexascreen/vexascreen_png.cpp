@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int MAX_SCALE = 8;
-
 // The greys of the four pixels of every screen byte, leftmost first.
 constexpr auto GREYS_OF = vexa_byte_table<uint8_t>(VS_GREY);
 
@@ -58,7 +56,7 @@ bool write_png(const char* path, const std::vector<uint8_t>& pixels, int width, 
         plat_report(PLAT_CANNOT_WRITE, tool_file_label(path, false), why.c_str());
         return false;
     }
-    return tool_write_file(path, encoded.data(), static_cast<int32_t>(encoded.size())) != 0;
+    return tool_write_file(path, encoded.data(), static_cast<int32_t>(encoded.size()));
 }
 
 }  // namespace
@@ -67,7 +65,7 @@ int vs_png(arg_set* args)
 {
     int scale = 1;
     bool tall = false;
-    const tool_option options[] = {tool_number("scale", 1, MAX_SCALE, &scale), tool_flag("tall", &tall)};
+    const tool_option options[] = {tool_number("scale", 1, PNG_BRIDGE_MAX_SCALE, &scale), tool_flag("tall", &tall)};
     if (!tool_read_options(args, options, "png"))
         return TOOL_USAGE;
     if (args_count(args) != 2) {

@@ -24,7 +24,7 @@ bool guarded_copy(const plat_screen& s, void (*copy)(const uint8_t*, void*), voi
 {
     if (!plat_screen_whole(&s))
         return false;
-    copy_job job{s.mem, out, copy};
+    copy_job job{s.mem(), out, copy};
     return plat_screen_read(&s, run_copy, &job) != 0;
 }
 
@@ -51,7 +51,7 @@ bool vs_follow_screen(const plat_screen& s, vs_visible* shown)
         const vs_visible* shown;
         bool same;
     };
-    compare_job job{s.mem, shown, true};
+    compare_job job{s.mem(), shown, true};
     const bool read = plat_screen_read(
                           &s,
                           [](void* ctx) {

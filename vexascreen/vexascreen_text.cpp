@@ -52,7 +52,7 @@ int vs_text(arg_set* args)
     plat_screen s;
     int status = TOOL_FAILED;
     if (plat_screen_open(&s, 1)) {
-        text_job job{s.mem, static_cast<uint16_t>(x), static_cast<int16_t>(y), prepared};
+        text_job job{s.mem(), static_cast<uint16_t>(x), static_cast<int16_t>(y), prepared};
         if (plat_screen_draw(&s, draw, &job))
             status = TOOL_DONE;
         plat_screen_close(&s);

@@ -2,6 +2,7 @@
 #include <cerrno>
 
 #include "dos_out.h"
+#include "host_file.h"
 #include "vexascreen.h"
 
 vs_watched_screen::~vs_watched_screen() { plat_screen_close(&s_); }
@@ -44,9 +45,9 @@ bool vs_watched_screen::recheck()
     return true;
 }
 
-bool vs_watched_screen::follow(vs_visible* shown) const { return s_.mem != nullptr && vs_follow_screen(s_, shown); }
+bool vs_watched_screen::follow(vs_visible* shown) const { return s_.mem() != nullptr && vs_follow_screen(s_, shown); }
 
-bool vs_watched_screen::copy(vs_visible* out) const { return s_.mem != nullptr && vs_copy_screen(s_, out); }
+bool vs_watched_screen::copy(vs_visible* out) const { return s_.mem() != nullptr && vs_copy_screen(s_, out); }
 
 void vs_watched_screen::remember(const host_file_id& id)
 {

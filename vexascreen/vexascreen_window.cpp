@@ -15,6 +15,7 @@
 #include <SDL.h>
 
 #include "dos_out.h"
+#include "host_file.h"
 #include "screen_file.h"
 #include "screen_text.h"
 #include "tool_main.h"

@@ -11,7 +11,7 @@ bool present = true;
 void fake_codepage_reset() { present = true; }
 void fake_codepage_absent() { present = false; }
 
-int16_t host_cp932_open() { return present ? 1 : 0; }
+bool host_cp932_open() { return present; }
 
 uint32_t host_cp932_pair(uint8_t lead, uint8_t trail)
 {

@@ -61,10 +61,10 @@ int fake_file_create(const std::string& name)
 
 int host_open_read_regular(const char* name) { return host_open_read(name); }
 
-int16_t host_ensure_std_streams() { return 1; }
+bool host_ensure_std_streams() { return true; }
 
 // The fake's standard streams are never closed.
-int16_t host_std_stream_was_closed(int) { return 0; }
+bool host_std_stream_was_closed(int) { return false; }
 
 int32_t host_file_length(int handle)
 {
@@ -114,3 +114,16 @@ int32_t host_write(int handle, const void* buf, int32_t n)
 void host_close(int handle) { handles.erase(handle); }
 
 void fake_file_remove(const std::string& name) { files.erase(name); }
+
+bool host_path_id(const char* path, host_file_id* id)
+{
+    auto it = files.find(path);
+    if (it == files.end()) {
+        errno = ENOENT;
+        return false;
+    }
+    id->device = 1;
+    id->file = reinterpret_cast<uintptr_t>(&it->second);
+    id->size = static_cast<int64_t>(it->second.size());
+    return true;
+}

@@ -24,13 +24,13 @@ host_replace* host_replace_open(const char* name)
 
 int host_replace_handle(host_replace* r) { return r->handle; }
 
-int16_t host_replace_commit(host_replace* r)
+bool host_replace_commit(host_replace* r)
 {
     host_close(r->handle);
     fake_file_put(r->target, fake_file_get(r->tmp));
     fake_file_remove(r->tmp);
     delete r;
-    return 1;
+    return true;
 }
 
 void host_replace_cancel(host_replace* r)

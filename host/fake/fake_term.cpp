@@ -43,16 +43,16 @@ void fake_term_out_is_terminal(int32_t columns, int32_t rows)
     out_rows = rows;
 }
 
-int16_t host_term_open(const char** name, const char** why)
+bool host_term_open(const char** name, const char** why)
 {
     *name = "fake-tty";
     if (!none_why.empty()) {
         *why = none_why.c_str();
-        return 0;
+        return false;
     }
     open_now = true;
     ++opens;
-    return 1;
+    return true;
 }
 
 int32_t host_term_read(uint8_t* buf, int32_t n, int32_t timeout_ms)
@@ -77,9 +77,9 @@ int32_t host_term_read(uint8_t* buf, int32_t n, int32_t timeout_ms)
 
 void host_term_close() { open_now = false; }
 
-int16_t host_term_out_size(int32_t* columns, int32_t* rows)
+bool host_term_out_size(int32_t* columns, int32_t* rows)
 {
     *columns = out_terminal ? out_columns : 0;
     *rows = out_terminal ? out_rows : 0;
-    return out_terminal ? 1 : 0;
+    return out_terminal;
 }

@@ -43,7 +43,7 @@ uint8_t* fake_window_bytes(const std::string& path)
 void fake_window_cut(const std::string& path) { files[path].cut = true; }
 void fake_window_fail_create(int err) { create_error = err; }
 
-int16_t host_window_open(const char* path, int16_t, host_window* w)
+int16_t host_window_open(const char* path, bool, host_window* w)
 {
     w->mem = nullptr;
     w->handle = -1;
@@ -60,15 +60,15 @@ int16_t host_window_open(const char* path, int16_t, host_window* w)
     return HOST_WINDOW_OK;
 }
 
-int16_t host_window_create(const char* path)
+bool host_window_create(const char* path)
 {
     if (create_error != 0) {
         errno = create_error;
-        return 0;
+        return false;
     }
     if (files.count(path) == 0)
         fake_window_put(path, HOST_WINDOW_BYTES);
-    return 1;
+    return true;
 }
 
 void host_window_close(host_window* w)
@@ -77,30 +77,17 @@ void host_window_close(host_window* w)
     w->handle = -1;
 }
 
-int16_t host_window_whole(const host_window* w)
+bool host_window_whole(const host_window* w)
 {
-    return w->handle != -1 && !reinterpret_cast<const fake_file*>(w->handle)->cut ? 1 : 0;
+    return w->handle != -1 && !reinterpret_cast<const fake_file*>(w->handle)->cut;
 }
 
-int16_t host_window_guard(void (*work)(void* ctx), void* ctx)
+bool host_window_guard(void (*work)(void* ctx), void* ctx)
 {
     for (const auto& f : files) {
         if (f.second.cut)
-            return 0;
+            return false;
     }
     work(ctx);
-    return 1;
-}
-
-int16_t host_path_id(const char* path, host_file_id* id)
-{
-    auto it = files.find(path);
-    if (it == files.end()) {
-        errno = ENOENT;
-        return 0;
-    }
-    id->device = 1;
-    id->file = reinterpret_cast<uintptr_t>(&it->second);
-    id->size = static_cast<int64_t>(it->second.bytes.size());
-    return 1;
+    return true;
 }

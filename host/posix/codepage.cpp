@@ -7,11 +7,11 @@ namespace {
 iconv_t cd = reinterpret_cast<iconv_t>(-1);
 }
 
-int16_t host_cp932_open()
+bool host_cp932_open()
 {
     if (cd == reinterpret_cast<iconv_t>(-1))
         cd = iconv_open("UTF-32BE", "CP932");
-    return cd != reinterpret_cast<iconv_t>(-1) ? 1 : 0;
+    return cd != reinterpret_cast<iconv_t>(-1);
 }
 
 uint32_t host_cp932_pair(uint8_t lead, uint8_t trail)

@@ -48,7 +48,7 @@ bool std_was_closed[3] = {false, false, false};
 
 }  // namespace
 
-int16_t host_ensure_std_streams()
+bool host_ensure_std_streams()
 {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
@@ -58,16 +58,16 @@ int16_t host_ensure_std_streams()
         if (got != fd) {
             if (got >= 0)
                 ::close(got);
-            return 0;
+            return false;
         }
         std_was_closed[fd] = true;
     }
-    return 1;
+    return true;
 }
 
-int16_t host_std_stream_was_closed(int handle)
+bool host_std_stream_was_closed(int handle)
 {
-    return handle >= 0 && handle <= 2 && std_was_closed[handle] ? 1 : 0;
+    return handle >= 0 && handle <= 2 && std_was_closed[handle];
 }
 
 int32_t host_file_length(int handle)
@@ -117,3 +117,14 @@ int32_t host_write(int handle, const void* buf, int32_t n)
 }
 
 void host_close(int handle) { ::close(handle); }
+
+bool host_path_id(const char* path, host_file_id* id)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return false;
+    id->device = static_cast<uint64_t>(st.st_dev);
+    id->file = static_cast<uint64_t>(st.st_ino);
+    id->size = static_cast<int64_t>(st.st_size);
+    return true;
+}

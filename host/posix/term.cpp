@@ -98,18 +98,18 @@ void install_handlers()
 
 }  // namespace
 
-int16_t host_term_open(const char** name, const char** why)
+bool host_term_open(const char** name, const char** why)
 {
     *name = TTY;
     const int fd = ::open(TTY, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         *why = std::strerror(errno);
-        return 0;
+        return false;
     }
     if (tcgetattr(fd, &saved) != 0) {
         *why = std::strerror(errno);
         ::close(fd);
-        return 0;
+        return false;
     }
     tty = fd;
     install_handlers();
@@ -122,7 +122,7 @@ int16_t host_term_open(const char** name, const char** why)
         pipe_ignored = true;
     }
     enter_raw();
-    return 1;
+    return true;
 }
 
 int32_t host_term_read(uint8_t* buf, int32_t n, int32_t timeout_ms)
@@ -173,16 +173,16 @@ void host_term_on_restore(const char* bytes)
     restore_len = static_cast<sig_atomic_t>(n);
 }
 
-int16_t host_term_out_size(int32_t* columns, int32_t* rows)
+bool host_term_out_size(int32_t* columns, int32_t* rows)
 {
     *columns = 0;
     *rows = 0;
     if (!::isatty(STDOUT_FILENO))
-        return 0;
+        return false;
     winsize size{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
         *columns = size.ws_col;
         *rows = size.ws_row;
     }
-    return 1;
+    return true;
 }

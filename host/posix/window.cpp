@@ -12,36 +12,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host_path.h"
+
 namespace {
 
 constexpr size_t PATH_ROOM = 4096;
+
+// Makes the folder dir, private to the user, or finds one there.
+bool make_folder(const char* dir)
+{
+    if (::mkdir(dir, 0700) == 0)
+        return true;
+    // A folder that is already there may also answer with another error (a
+    // read-only or foreign parent); it is fine as it is.
+    const int err = errno;
+    struct stat st;
+    if (err == EEXIST || (::stat(dir, &st) == 0 && S_ISDIR(st.st_mode)))
+        return true;
+    errno = err;
+    return false;
+}
 
 // Creates every missing folder on the way to the file, private to the user.
 bool make_parent_dirs(const char* path)
 {
     char dir[PATH_ROOM];
-    const int n = std::snprintf(dir, sizeof dir, "%s", path);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof dir) {
-        errno = ENAMETOOLONG;
+    if (!host_path_join(dir, path, ""))
         return false;
-    }
-    for (char* p = dir + 1; *p != '\0'; ++p) {
-        if (*p != '/')
-            continue;
-        *p = '\0';
-        if (::mkdir(dir, 0700) != 0) {
-            // A folder that is already there may also answer with another
-            // error (a read-only or foreign parent); it is fine as it is.
-            int err = errno;
-            struct stat st;
-            if (err != EEXIST && (::stat(dir, &st) != 0 || !S_ISDIR(st.st_mode))) {
-                errno = err;
-                return false;
-            }
-        }
-        *p = '/';
-    }
-    return true;
+    // The root folder is there already.
+    return host_make_parent_folders(dir, dir[0] != '\0' ? dir + 1 : nullptr, '/', make_folder);
 }
 
 // Writes the window's zero bytes.  Writing them, rather than only setting
@@ -102,7 +101,7 @@ void install_guard()
 
 }  // namespace
 
-int16_t host_window_open(const char* path, int16_t writable, host_window* w)
+int16_t host_window_open(const char* path, bool writable, host_window* w)
 {
     w->mem = nullptr;
     w->handle = -1;
@@ -131,15 +130,15 @@ int16_t host_window_open(const char* path, int16_t writable, host_window* w)
     return HOST_WINDOW_OK;
 }
 
-int16_t host_window_create(const char* path)
+bool host_window_create(const char* path)
 {
     if (!make_parent_dirs(path))
-        return 0;
+        return false;
     char tmp[PATH_ROOM + 16];
     std::snprintf(tmp, sizeof tmp, "%s.XXXXXX", path);
     const int fd = ::mkstemp(tmp);
     if (fd < 0)
-        return 0;
+        return false;
     bool ok = write_zeros(fd) && ::fchmod(fd, 0600) == 0;
     int err = errno;
     ::close(fd);
@@ -151,7 +150,7 @@ int16_t host_window_create(const char* path)
     }
     ::unlink(tmp);
     errno = err;
-    return ok ? 1 : 0;
+    return ok;
 }
 
 void host_window_close(host_window* w)
@@ -164,13 +163,13 @@ void host_window_close(host_window* w)
     w->handle = -1;
 }
 
-int16_t host_window_whole(const host_window* w)
+bool host_window_whole(const host_window* w)
 {
     struct stat st;
-    return ::fstat(static_cast<int>(w->handle), &st) == 0 && st.st_size >= HOST_WINDOW_BYTES ? 1 : 0;
+    return ::fstat(static_cast<int>(w->handle), &st) == 0 && st.st_size >= HOST_WINDOW_BYTES;
 }
 
-int16_t host_window_guard(void (*work)(void* ctx), void* ctx)
+bool host_window_guard(void (*work)(void* ctx), void* ctx)
 {
     struct sigaction now;
     if (!guard_installed || ::sigaction(SIGBUS, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) == 0 ||
@@ -178,24 +177,13 @@ int16_t host_window_guard(void (*work)(void* ctx), void* ctx)
         install_guard();
     sigjmp_buf here;
     sigjmp_buf* outer = fault_exit;
-    int16_t ok = 1;
+    bool ok = true;
     if (sigsetjmp(here, 0) == 0) {
         fault_exit = &here;
         work(ctx);
     } else {
-        ok = 0;
+        ok = false;
     }
     fault_exit = outer;
     return ok;
-}
-
-int16_t host_path_id(const char* path, host_file_id* id)
-{
-    struct stat st;
-    if (::stat(path, &st) != 0)
-        return 0;
-    id->device = static_cast<uint64_t>(st.st_dev);
-    id->file = static_cast<uint64_t>(st.st_ino);
-    id->size = static_cast<int64_t>(st.st_size);
-    return 1;
 }

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-int16_t host_cp932_open() { return IsValidCodePage(932) ? 1 : 0; }
+bool host_cp932_open() { return IsValidCodePage(932); }
 
 uint32_t host_cp932_pair(uint8_t lead, uint8_t trail)
 {

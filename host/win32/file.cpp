@@ -92,29 +92,29 @@ bool std_was_closed[3] = {false, false, false};
 
 }  // namespace
 
-int16_t host_ensure_std_streams()
+bool host_ensure_std_streams()
 {
     for (int fd = 0; fd <= 2; ++fd) {
         if (_get_osfhandle(fd) != -1)
             continue;
         const int got = _open("NUL", (fd == 0 ? _O_RDONLY : _O_WRONLY) | _O_BINARY);
         if (got < 0)
-            return 0;
+            return false;
         if (got != fd) {
             const int ok = _dup2(got, fd);
             _close(got);
             if (ok != 0)
-                return 0;
+                return false;
         }
         std_was_closed[fd] = true;
     }
     binary_streams();
-    return 1;
+    return true;
 }
 
-int16_t host_std_stream_was_closed(int handle)
+bool host_std_stream_was_closed(int handle)
 {
-    return handle >= 0 && handle <= 2 && std_was_closed[handle] ? 1 : 0;
+    return handle >= 0 && handle <= 2 && std_was_closed[handle];
 }
 
 int32_t host_file_length(int handle)
@@ -162,3 +162,27 @@ int32_t host_write(int handle, const void* buf, int32_t n)
 }
 
 void host_close(int handle) { _close(handle); }
+
+bool host_path_id(const char* path, host_file_id* id)
+{
+    const long_path name(path);
+    if (!name)
+        return false;
+    HANDLE h = CreateFileW(name.get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        set_errno_from_last_error();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    if (!ok)
+        set_errno_from_last_error();
+    CloseHandle(h);
+    if (!ok)
+        return false;
+    id->device = info.dwVolumeSerialNumber;
+    id->file = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    id->size = static_cast<int64_t>(static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+    return true;
+}

@@ -240,12 +240,16 @@ bool commit_new_file(host_replace* r)
     return true;
 }
 
-// Closes what is open, removes a new file that is left and frees r.
+// Closes what is open, removes a new file that is left and frees r,
+// errno kept as it was: how every open that fails, every commit and every
+// cancel ends.
 void discard(host_replace* r)
 {
+    const int err = errno;
     drop_files(r);
     std::free(r->target);
     std::free(r);
+    errno = err;
 }
 
 }  // namespace
@@ -262,9 +266,7 @@ host_replace* host_replace_open(const char* name)
     r->temp = nullptr;
     found f;
     if (!look_up(name, &r->target, &f) || !open_as(r, name, choose(f), f)) {
-        const int err = errno;
         discard(r);
-        errno = err;
         return nullptr;
     }
     return r;
@@ -272,7 +274,7 @@ host_replace* host_replace_open(const char* name)
 
 int host_replace_handle(host_replace* r) { return r->fd; }
 
-int16_t host_replace_commit(host_replace* r)
+bool host_replace_commit(host_replace* r)
 {
     bool done = false;
     switch (r->kind) {
@@ -283,15 +285,8 @@ int16_t host_replace_commit(host_replace* r)
         done = commit_new_file(r);
         break;
     }
-    const int err = errno;
     discard(r);
-    errno = err;
-    return done ? 1 : 0;
+    return done;
 }
 
-void host_replace_cancel(host_replace* r)
-{
-    const int err = errno;
-    discard(r);
-    errno = err;
-}
+void host_replace_cancel(host_replace* r) { discard(r); }

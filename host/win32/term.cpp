@@ -73,20 +73,20 @@ int32_t take_spill(uint8_t* buf, int32_t n)
 
 }  // namespace
 
-int16_t host_term_open(const char** name, const char** why)
+bool host_term_open(const char** name, const char** why)
 {
     *name = CONSOLE;
     HANDLE h = CreateFileA(CONSOLE, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         *why = reason(GetLastError());
-        return 0;
+        return false;
     }
     DWORD mode = 0;
     if (!GetConsoleMode(h, &mode)) {
         *why = reason(GetLastError());
         CloseHandle(h);
-        return 0;
+        return false;
     }
     input = h;
     saved_mode = mode;
@@ -101,7 +101,7 @@ int16_t host_term_open(const char** name, const char** why)
         raw = true;
     key_state = console_key_state{};
     spill_count = 0;
-    return 1;
+    return true;
 }
 
 int32_t host_term_read(uint8_t* buf, int32_t n, int32_t timeout_ms)
@@ -176,18 +176,18 @@ void host_term_on_restore(const char* bytes)
     restore_len = static_cast<int32_t>(n);
 }
 
-int16_t host_term_out_size(int32_t* columns, int32_t* rows)
+bool host_term_out_size(int32_t* columns, int32_t* rows)
 {
     *columns = 0;
     *rows = 0;
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (out == INVALID_HANDLE_VALUE || out == nullptr || !GetConsoleMode(out, &mode))
-        return 0;
+        return false;
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (GetConsoleScreenBufferInfo(out, &info)) {
         *columns = info.srWindow.Right - info.srWindow.Left + 1;
         *rows = info.srWindow.Bottom - info.srWindow.Top + 1;
     }
-    return 1;
+    return true;
 }

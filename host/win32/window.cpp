@@ -34,28 +34,25 @@ wchar_t* first_folder(wchar_t* p)
     return p;
 }
 
-// Creates every missing folder on the way to the file at path (a long
-// path, whose separators are backslashes).  New folders take the access
-// rights of the folder they are made in (the user's own, under
-// LOCALAPPDATA).
-bool make_parent_dirs(wchar_t* path)
+// Makes the folder dir (a long path), or finds one there.  A new folder
+// takes the access rights of the folder it is made in (the user's own,
+// under LOCALAPPDATA).
+bool make_folder(const wchar_t* dir)
 {
-    wchar_t* p = first_folder(path);
-    for (; p != nullptr && *p != L'\0'; ++p) {
-        if (*p != L'\\')
-            continue;
-        *p = L'\0';
-        const bool made = CreateDirectoryW(path, nullptr) != 0;
-        const DWORD error = made ? 0 : GetLastError();
-        const DWORD attrs = made ? FILE_ATTRIBUTE_DIRECTORY : GetFileAttributesW(path);
-        *p = L'\\';
-        if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            errno = error == ERROR_ALREADY_EXISTS ? ENOTDIR : win_errno(error);
-            return false;
-        }
+    const bool made = CreateDirectoryW(dir, nullptr) != 0;
+    const DWORD error = made ? 0 : GetLastError();
+    const DWORD attrs = made ? FILE_ATTRIBUTE_DIRECTORY : GetFileAttributesW(dir);
+    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        errno = error == ERROR_ALREADY_EXISTS ? ENOTDIR : win_errno(error);
+        return false;
     }
     return true;
 }
+
+// Creates every missing folder on the way to the file at path (a long
+// path, whose separators are backslashes), from the first folder past its
+// root on.
+bool make_parent_dirs(wchar_t* path) { return host_make_parent_folders(path, first_folder(path), L'\\', make_folder); }
 
 // Writes the window's zero bytes, which gives the file all its blocks now.
 bool write_zeros(HANDLE h)
@@ -71,7 +68,7 @@ bool write_zeros(HANDLE h)
 
 }  // namespace
 
-int16_t host_window_open(const char* path, int16_t writable, host_window* w)
+int16_t host_window_open(const char* path, bool writable, host_window* w)
 {
     w->mem = nullptr;
     w->handle = -1;
@@ -121,11 +118,11 @@ int16_t host_window_open(const char* path, int16_t writable, host_window* w)
     return HOST_WINDOW_OK;
 }
 
-int16_t host_window_create(const char* path)
+bool host_window_create(const char* path)
 {
     const long_path name(path);
     if (!name || !make_parent_dirs(name.get()))
-        return 0;
+        return false;
     static unsigned counter = 0;
     wchar_t* tmp = nullptr;
     HANDLE h = INVALID_HANDLE_VALUE;
@@ -137,7 +134,7 @@ int16_t host_window_create(const char* path)
         std::free(tmp);
         tmp = host_path_join(tmp_name, path, suffix) ? long_path_of(tmp_name) : nullptr;
         if (tmp == nullptr)
-            return 0;
+            return false;
         h = CreateFileW(tmp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             break;
@@ -145,7 +142,7 @@ int16_t host_window_create(const char* path)
     if (h == INVALID_HANDLE_VALUE) {
         set_errno_from_last_error();
         std::free(tmp);
-        return 0;
+        return false;
     }
     bool ok = write_zeros(h);
     int err = ok ? 0 : win_errno(GetLastError());
@@ -162,7 +159,7 @@ int16_t host_window_create(const char* path)
     DeleteFileW(tmp);
     std::free(tmp);
     errno = err;
-    return ok ? 1 : 0;
+    return ok;
 }
 
 void host_window_close(host_window* w)
@@ -178,41 +175,17 @@ void host_window_close(host_window* w)
     w->mapping = 0;
 }
 
-int16_t host_window_whole(const host_window* w)
+bool host_window_whole(const host_window* w)
 {
     LARGE_INTEGER size;
-    return GetFileSizeEx(reinterpret_cast<HANDLE>(w->handle), &size) && size.QuadPart >= HOST_WINDOW_BYTES ? 1 : 0;
+    return GetFileSizeEx(reinterpret_cast<HANDLE>(w->handle), &size) && size.QuadPart >= HOST_WINDOW_BYTES;
 }
 
 // Windows refuses to cut short a file while a view of it is mapped
 // (ERROR_USER_MAPPED_FILE), so the mapped bytes stay readable and the work
 // always runs to its end.
-int16_t host_window_guard(void (*work)(void* ctx), void* ctx)
+bool host_window_guard(void (*work)(void* ctx), void* ctx)
 {
     work(ctx);
-    return 1;
-}
-
-int16_t host_path_id(const char* path, host_file_id* id)
-{
-    const long_path name(path);
-    if (!name)
-        return 0;
-    HANDLE h = CreateFileW(name.get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        set_errno_from_last_error();
-        return 0;
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool ok = GetFileInformationByHandle(h, &info) != 0;
-    if (!ok)
-        set_errno_from_last_error();
-    CloseHandle(h);
-    if (!ok)
-        return 0;
-    id->device = info.dwVolumeSerialNumber;
-    id->file = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
-    id->size = static_cast<int64_t>(static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
-    return 1;
+    return true;
 }

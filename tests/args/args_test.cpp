@@ -119,8 +119,8 @@ TEST(ArgsParseHost, SortsTheWordsTheMachineTakesForOptionsAsTheHostDoes)
     };
     auto options = [](arg_set* set) {
         std::vector<std::string> v;
-        for (int16_t n = 1; n <= args_option_count(set); ++n)
-            v.emplace_back(args_option(set, n));
+        for (int16_t i = 0; i < args_option_count(set); ++i)
+            v.emplace_back(args_option(set, i));
         return v;
     };
     EXPECT_EQ(params(host), (std::vector<std::string>{"/x", "-", "-s", "--", "/"}));
@@ -248,6 +248,23 @@ TEST(ArgsRules, TheFirstOptionThatAnswersByTheRuleIsFound)
     EXPECT_EQ(args_value(p.set->options[3]), nullptr);
 }
 
+// Every function that gives an option's position counts as args_option
+// does, from 0: a position found is the option that answered.
+TEST(ArgsRules, PositionsAreCountedFromZeroByEveryLookup)
+{
+    parsed p({"prog", "-s:2", "in", "-scale:3", "-q"});
+    ASSERT_NE(p.set, nullptr);
+    ASSERT_EQ(args_option_count(p.set), 3);
+    EXPECT_STREQ(args_option(p.set, 0), "s:2");
+    EXPECT_STREQ(args_option(p.set, 2), "q");
+    EXPECT_EQ(args_option(p.set, -1), nullptr);
+    EXPECT_EQ(args_option(p.set, 3), nullptr);
+    EXPECT_STREQ(args_option(p.set, args_find_option(p.set, "scale", args_exact_match)), "scale:3");
+    EXPECT_STREQ(args_option(p.set, args_option_index(p.set, "sx")), "s:2");
+    static const char* const known[] = {"s", "scale", nullptr};
+    EXPECT_STREQ(args_option(p.set, args_unknown_option(p.set, known)), "q");
+}
+
 TEST(ArgsKnown, TheFirstUnknownOptionByTheExactRuleIsNamed)
 {
     static const char* const names[] = {"scale", "tall", nullptr};
@@ -257,15 +274,15 @@ TEST(ArgsKnown, TheFirstUnknownOptionByTheExactRuleIsNamed)
         const char* const* names;
         int16_t unknown;
     } cases[] = {
-        {{}, names, 0},
-        {{}, none, 0},
-        {{"-scale:2", "-tall", "/tall=1"}, names, 0},
-        {{"-scale:2", "-s:2"}, names, 2},       // known by the machine's rule, not by this one
-        {{"-scalex:2", "-q"}, names, 1},
-        {{"-tall", "--tall"}, names, 2},
-        {{"-"}, names, 1},
-        {{"-=2"}, names, 1},
-        {{"-r"}, none, 1},
+        {{}, names, -1},
+        {{}, none, -1},
+        {{"-scale:2", "-tall", "/tall=1"}, names, -1},
+        {{"-scale:2", "-s:2"}, names, 1},       // known by the machine's rule, not by this one
+        {{"-scalex:2", "-q"}, names, 0},
+        {{"-tall", "--tall"}, names, 1},
+        {{"-"}, names, 0},
+        {{"-=2"}, names, 0},
+        {{"-r"}, none, 0},
     };
     for (const auto& c : cases) {
         std::vector<std::string> words = {"prog"};

@@ -29,7 +29,7 @@ TEST(Hostile, ClosedStandardStreamsAreOpenedOnTheNullDevice)
     ASSERT_EQ(fstat(1, &out_before), 0);
     close(0);
     close(2);
-    const int16_t ok = host_ensure_std_streams();
+    const bool ok = host_ensure_std_streams();
     struct stat in, out, err;
     const bool in_open = fstat(0, &in) == 0;
     const bool err_open = fstat(2, &err) == 0;
@@ -38,16 +38,16 @@ TEST(Hostile, ClosedStandardStreamsAreOpenedOnTheNullDevice)
     dup2(keep_err, 2);
     close(keep_in);
     close(keep_err);
-    EXPECT_EQ(ok, 1);
+    EXPECT_TRUE(ok);
     ASSERT_TRUE(in_open && err_open);
     EXPECT_EQ(in.st_rdev, null_dev.st_rdev);
     EXPECT_EQ(err.st_rdev, null_dev.st_rdev);
     EXPECT_EQ(out.st_ino, out_before.st_ino);
     // And it is known which it opened there.
-    EXPECT_EQ(host_std_stream_was_closed(0), 1);
-    EXPECT_EQ(host_std_stream_was_closed(1), 0);
-    EXPECT_EQ(host_std_stream_was_closed(2), 1);
-    EXPECT_EQ(host_std_stream_was_closed(3), 0);
+    EXPECT_TRUE(host_std_stream_was_closed(0));
+    EXPECT_FALSE(host_std_stream_was_closed(1));
+    EXPECT_TRUE(host_std_stream_was_closed(2));
+    EXPECT_FALSE(host_std_stream_was_closed(3));
     // And the next file opened takes none of their numbers.
     const int fd = open("/dev/null", O_RDONLY);
     EXPECT_GT(fd, 2);

@@ -29,8 +29,8 @@ std::vector<std::string> params_of(arg_set* set)
 std::vector<std::string> options_of(arg_set* set)
 {
     std::vector<std::string> v;
-    for (int16_t n = 1; n <= args_option_count(set); ++n)
-        v.emplace_back(args_option(set, n));
+    for (int16_t i = 0; i < args_option_count(set); ++i)
+        v.emplace_back(args_option(set, i));
     return v;
 }
 

@@ -133,7 +133,7 @@ TEST_F(ScreenFile, NoPathIsAFailureWithAMessage)
     stream_capture err(PLAT_STDERR);
     plat_screen s;
     EXPECT_EQ(plat_screen_open(&s, 1), 0);
-    EXPECT_EQ(s.mem, nullptr);
+    EXPECT_EQ(s.mem(), nullptr);
     EXPECT_NE(err.text(), "");
 }
 
@@ -161,7 +161,7 @@ TEST_F(ScreenFile, MissingFileIsCreatedAsZerosThatOnlyItsUserCanReach)
         EXPECT_EQ(err.text(), "") << c.label;
         bool zeros = true;
         for (int32_t i = 0; i < PLAT_SCREEN_BYTES; ++i)
-            zeros = zeros && s.mem[i] == 0;
+            zeros = zeros && s.mem()[i] == 0;
         EXPECT_TRUE(zeros) << c.label;
         plat_screen_close(&s);
 
@@ -192,15 +192,15 @@ TEST_F(ScreenFile, EveryMappingSharesTheSameBytesAndTheyStayInTheFile)
     ASSERT_EQ(plat_screen_open(&a, 1), 1);
     ASSERT_EQ(plat_screen_open(&b, 1), 1);
     ASSERT_EQ(plat_screen_open(&ro, 0), 1);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(ro.mem), PLAT_SCREEN_BYTES), read_file(path));
-    a.mem[0] = 0x11;
-    a.mem[PLAT_SCREEN_BYTES - 1] = 0x22;
-    EXPECT_EQ(b.mem[0], 0x11);
-    EXPECT_EQ(ro.mem[PLAT_SCREEN_BYTES - 1], 0x22);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(ro.mem()), PLAT_SCREEN_BYTES), read_file(path));
+    a.mem()[0] = 0x11;
+    a.mem()[PLAT_SCREEN_BYTES - 1] = 0x22;
+    EXPECT_EQ(b.mem()[0], 0x11);
+    EXPECT_EQ(ro.mem()[PLAT_SCREEN_BYTES - 1], 0x22);
     plat_screen_close(&a);
     plat_screen_close(&b);
     plat_screen_close(&ro);
-    EXPECT_EQ(a.mem, nullptr);
+    EXPECT_EQ(a.mem(), nullptr);
     const std::string after = read_file(path);
     EXPECT_EQ(static_cast<uint8_t>(after[0]), 0x11);
     EXPECT_EQ(static_cast<uint8_t>(after[PLAT_SCREEN_BYTES - 1]), 0x22);
@@ -226,8 +226,8 @@ TEST_F(ScreenFile, DrawingOnAScreenCutShortIsCaughtEachTimeAndAFaultOutsideOneSt
         auto* j = static_cast<job*>(ctx);
         j->mem[j->at] = 0x5a;
     };
-    job near{s.mem, 100};
-    job far{s.mem, PLAT_SCREEN_BYTES - 1};
+    job near{s.mem(), 100};
+    job far{s.mem(), PLAT_SCREEN_BYTES - 1};
     EXPECT_EQ(plat_screen_draw(&s, store, &near), 1);
     ASSERT_EQ(truncate(path.c_str(), 4096), 0);
     for (int round = 0; round < 3; ++round) {
@@ -242,10 +242,10 @@ TEST_F(ScreenFile, DrawingOnAScreenCutShortIsCaughtEachTimeAndAFaultOutsideOneSt
         stream_capture err(PLAT_STDERR);
         EXPECT_EQ(plat_screen_draw(&s, store, &far), 0) << "after SIGBUS was set again";
     }
-    EXPECT_EXIT(s.mem[PLAT_SCREEN_BYTES - 1] = 1, ::testing::KilledBySignal(SIGBUS), "");
+    EXPECT_EXIT(s.mem()[PLAT_SCREEN_BYTES - 1] = 1, ::testing::KilledBySignal(SIGBUS), "");
     ASSERT_EQ(truncate(path.c_str(), PLAT_SCREEN_BYTES), 0);
     EXPECT_EQ(plat_screen_draw(&s, store, &far), 1);
-    EXPECT_EQ(s.mem[100], 0x5a);
+    EXPECT_EQ(s.mem()[100], 0x5a);
     plat_screen_close(&s);
     sigaction(SIGBUS, &at_start, nullptr);
 }
@@ -270,7 +270,7 @@ TEST_F(ScreenFile, ReadingAScreenCutShortEndsQuietlyAndTheLengthCheckSeesIt)
         auto* j = static_cast<job*>(ctx);
         j->got = j->mem[j->at];
     };
-    job far{s.mem, PLAT_SCREEN_BYTES - 1, -1};
+    job far{s.mem(), PLAT_SCREEN_BYTES - 1, -1};
     EXPECT_EQ(plat_screen_whole(&s), 1);
     EXPECT_EQ(plat_screen_read(&s, load, &far), 1);
     EXPECT_EQ(far.got, 0x3c);
@@ -283,11 +283,11 @@ TEST_F(ScreenFile, ReadingAScreenCutShortEndsQuietlyAndTheLengthCheckSeesIt)
         EXPECT_EQ(far.got, -1);
         EXPECT_EQ(err.text(), "");
     }
-    job near{s.mem, 100, -1};
+    job near{s.mem(), 100, -1};
     EXPECT_EQ(plat_screen_read(&s, load, &near), 1);
     EXPECT_EQ(near.got, 0x3c);
     plat_screen_close(&s);
-    EXPECT_EQ(s.mem, nullptr);
+    EXPECT_EQ(s.mem(), nullptr);
     sigaction(SIGBUS, &at_start, nullptr);
 }
 
@@ -295,9 +295,9 @@ TEST_F(ScreenFile, ReadingAScreenCutShortEndsQuietlyAndTheLengthCheckSeesIt)
 TEST_F(ScreenFile, ANewScreenIsClosed)
 {
     plat_screen s;
-    EXPECT_EQ(s.mem, nullptr);
+    EXPECT_EQ(s.mem(), nullptr);
     plat_screen_close(&s);
-    EXPECT_EQ(s.mem, nullptr);
+    EXPECT_EQ(s.mem(), nullptr);
     EXPECT_NE(fcntl(0, F_GETFD), -1) << "standard input was closed";
 }
 
@@ -313,7 +313,7 @@ TEST_F(ScreenFile, FileOfAnyOtherSizeIsRefusedAndLeftUnchanged)
             stream_capture err(PLAT_STDERR);
             plat_screen s;
             EXPECT_EQ(plat_screen_open(&s, writable), 0) << size << " bytes";
-            EXPECT_EQ(s.mem, nullptr);
+            EXPECT_EQ(s.mem(), nullptr);
             const std::string msg = err.text();
             EXPECT_NE(msg.find(path), std::string::npos) << msg;
             EXPECT_NE(msg.find("65536"), std::string::npos) << msg;

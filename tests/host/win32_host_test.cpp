@@ -118,13 +118,13 @@ TEST_F(Win32Screen, MissingScreenIsCreatedAsZerosWithItsFolders)
     stream_capture err(PLAT_STDERR);
     plat_screen s;
     ASSERT_EQ(plat_screen_open(&s, 1), 1);
-    s.mem[0] = 0xC3;
-    s.mem[PLAT_SCREEN_BYTES - 1] = 0x3C;
+    s.mem()[0] = 0xC3;
+    s.mem()[PLAT_SCREEN_BYTES - 1] = 0x3C;
     // A second mapping, read-only, sees the same bytes at once.
     plat_screen t;
     ASSERT_EQ(plat_screen_open(&t, 0), 1);
-    EXPECT_EQ(t.mem[0], 0xC3);
-    EXPECT_EQ(t.mem[PLAT_SCREEN_BYTES - 1], 0x3C);
+    EXPECT_EQ(t.mem()[0], 0xC3);
+    EXPECT_EQ(t.mem()[PLAT_SCREEN_BYTES - 1], 0x3C);
     EXPECT_EQ(plat_screen_whole(&t), 1);
     plat_screen_close(&t);
     plat_screen_close(&s);
@@ -208,10 +208,10 @@ TEST_F(Win32Screen, ALongStateFolderIsMadeWithTheScreen)
     stream_capture err(PLAT_STDERR);
     plat_screen s;
     ASSERT_EQ(plat_screen_open(&s, 1), 1);
-    s.mem[PLAT_SCREEN_BYTES - 1] = 0x3C;
+    s.mem()[PLAT_SCREEN_BYTES - 1] = 0x3C;
     plat_screen t;
     ASSERT_EQ(plat_screen_open(&t, 0), 1);
-    EXPECT_EQ(t.mem[PLAT_SCREEN_BYTES - 1], 0x3C);
+    EXPECT_EQ(t.mem()[PLAT_SCREEN_BYTES - 1], 0x3C);
     plat_screen_close(&t);
     plat_screen_close(&s);
     EXPECT_EQ(err.text(), "");
@@ -277,7 +277,7 @@ TEST(Win32Replace, TheNewFileTakesTheNameWholeAndNothingIsLeftBeside)
     ASSERT_EQ(host_write(host_replace_handle(r), bytes.data(), static_cast<int32_t>(bytes.size())),
               static_cast<int32_t>(bytes.size()));
     EXPECT_EQ(read_file(target), "old");
-    ASSERT_EQ(host_replace_commit(r), 1);
+    ASSERT_TRUE(host_replace_commit(r));
     EXPECT_TRUE(read_file(target) == bytes);
 
     r = host_replace_open(target.c_str());
@@ -377,7 +377,7 @@ TEST(Win32Font, DefaultFileIsBesideTheProgram)
 
 TEST(Win32Codepage, DoubleByteCodesThroughCodePage932)
 {
-    ASSERT_EQ(host_cp932_open(), 1);
+    ASSERT_TRUE(host_cp932_open());
     EXPECT_EQ(host_cp932_pair(0x82, 0xA0), 0x3042u);
     EXPECT_EQ(host_cp932_pair(0x81, 0x40), 0x3000u);
     EXPECT_EQ(host_cp932_pair(0x88, 0x9F), 0x4E9Cu);

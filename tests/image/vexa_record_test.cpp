@@ -53,6 +53,31 @@ TEST(VexaRecord, LookupSizeUsesTheTableAndKeepsDimensionsOnAMiss)
     }
 }
 
+// Every row is found by its bytes, its dimensions and its word, and the word
+// is the one that names it; nothing else is found.
+TEST(VexaRecord, SizeLookupsFindEachRowByBytesDimensionsAndWord)
+{
+    const char* const words[VEXA_SIZE_ROWS] = {"48x48", "32x32", "64x24"};
+    for (int i = 0; i < VEXA_SIZE_ROWS; ++i) {
+        const vexa_size_row* row = &vexa_size_table[i];
+        char name[VEXA_SIZE_NAME_BYTES];
+        vexa_size_name(row, name);
+        EXPECT_STREQ(name, words[i]);
+        EXPECT_EQ(vexa_size_named(words[i]), row) << words[i];
+        EXPECT_EQ(vexa_size_of_bytes(row->size), row) << words[i];
+        EXPECT_EQ(vexa_size_of(row->width, row->height), row) << words[i];
+    }
+    // Only the word as written: no other spelling, no height first.
+    for (const char* word : {"", "48", "48x", "x48", "048x48", "48X48", "48x48 ", " 48x48", "48x480", "24x64",
+                             "48x48x48", "+48x48", "48x+48"})
+        EXPECT_EQ(vexa_size_named(word), nullptr) << '"' << word << '"';
+    for (const int32_t n : {0, -1, 1, 255, 257, 383, 385, 575, 577, 576 + 65536})
+        EXPECT_EQ(vexa_size_of_bytes(n), nullptr) << n;
+    EXPECT_EQ(vexa_size_of(24, 64), nullptr);
+    EXPECT_EQ(vexa_size_of(48, 32), nullptr);
+    EXPECT_EQ(vexa_size_of(48 + 65536, 48), nullptr);
+}
+
 TEST(VexaRecord, CharLevelKnowsOnlyTheFourLevelCharacters)
 {
     EXPECT_EQ(vexa_char_level(' '), 0);

@@ -305,7 +305,7 @@ TEST_F(fake_screen, a_missing_screen_is_made_for_drawing_but_not_for_reading)
     EXPECT_EQ(stderr_text(), std::string("cannot open screen ") + PATH + ": No such file or directory\r\n");
     EXPECT_FALSE(fake_window_exists(PATH));
     ASSERT_EQ(plat_screen_open(&s, 1), 1);
-    EXPECT_EQ(s.mem, fake_window_bytes(PATH));
+    EXPECT_EQ(s.mem(), fake_window_bytes(PATH));
     plat_screen_close(&s);
 }
 
@@ -342,7 +342,7 @@ TEST_F(fake_screen, vexa_screen_comes_before_the_state_folder)
     EXPECT_STREQ(plat_screen_path(), "/elsewhere/screen");
     plat_screen s;
     ASSERT_EQ(plat_screen_open(&s, 0), 1);
-    EXPECT_EQ(s.mem, fake_window_bytes("/elsewhere/screen"));
+    EXPECT_EQ(s.mem(), fake_window_bytes("/elsewhere/screen"));
     plat_screen_close(&s);
     unsetenv("VEXA_SCREEN");
 }
