@@ -16,10 +16,11 @@
 // host's convention that first character is always "-", so "-" and the
 // option as stored are the word as typed.)
 //
-// A program makes the set with args_parse(argc, argv), asks it for its
-// parameters (args_param, counted from 1) and options (their positions
-// counted from 0, as args_option_index gives them), and frees it with
-// args_free.  Options answer to a name by one of two rules:
+// A program makes the set with args_parse(argc, argv) (null when memory
+// runs out; the program name is argv[0] after its last backslash), asks it
+// for its parameters (args_param, counted from 1) and options (their
+// positions counted from 0, as args_option_index gives them), and frees it
+// with args_free.  Options answer to a name by one of two rules:
 //
 // - the machine's rule (args_prefix_match), which the three machine
 //   programs keep through args_has_option and args_option_value: an option

@@ -29,7 +29,8 @@
 // When "--help" or "--version" is among the options (the argument set keeps
 // them as "-help" and "-version"; after "--" they are parameters), the first
 // of them given is answered on standard output as DOS text: help as it
-// stands, or "NAME (vexa tools) VERSION".  Then *status is TOOL_DONE, or
+// stands, or "NAME VERSION" (name as given, the project's version).  Then
+// *status is TOOL_DONE, or
 // TOOL_FAILED after "write error standard output" (tool_flush_output: also
 // when standard output was closed at the start), and the result is true.
 // Otherwise nothing is printed and the result is false.

@@ -36,7 +36,8 @@ int16_t tool_start(int argc);
 // The same for a usage made whole beforehand: text as it stands.
 [[noreturn]] void tool_usage_text(const char* text);
 
-// Reports that a record could not be created; returns TOOL_FAILED.
+// Reports that a record could not be created ("out of memory" on standard
+// error); returns TOOL_FAILED.
 int tool_out_of_memory();
 
 // Writes out standard output: TOOL_DONE, or TOOL_FAILED with a message when

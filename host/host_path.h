@@ -3,8 +3,9 @@
 //
 // host_path_join puts two pieces one after the other into such a buffer;
 // it neither looks at the file system nor puts a separator between them.
-// host_make_parent_folders walks a path's folders for the host, which makes
-// each one (the screen's folders are made so).
+// host_make_parent_folders walks a path's folders, from the first on, and
+// hands each to the host's own call that makes a folder (the screen's
+// folders are made so, host_window_create).
 #pragma once
 
 #include <cerrno>
@@ -38,7 +39,8 @@ inline bool host_path_join(char* out, std::string_view first, std::string_view s
 // which makes it or finds a folder there (true) or sets errno (false).
 // What lies before first (a root, a drive) is not made; a null first makes
 // nothing.  path is cut short at each separator for the call and put back;
-// false as soon as one folder is not there.
+// false, with errno as make_folder left it, at the first folder it could
+// not make, and the folders after it are not tried.
 template <typename Char, typename MakeFolder>
 bool host_make_parent_folders(Char* path, Char* first, Char separator, MakeFolder make_folder)
 {

@@ -68,9 +68,15 @@ void vexa_set_reverse(vexa_image* img);
 void vexa_clear_reverse(vexa_image* img);
 int16_t vexa_height(vexa_image* img);
 int16_t vexa_width(vexa_image* img);
+// Prints size, height, width and the reverse flag on standard output, four
+// lines in one write.
 void vexa_info(vexa_image* img);
 
+// Sets the height and width for the byte count in img->size from the size
+// table: 1, or 0 (the record unchanged) when no row has that count.
 int16_t vexa_lookup_size(vexa_image* img);
+// The level of a text picture's character (vexa_level_chars); 0 for any
+// other character.
 int16_t vexa_char_level(char c);
 
 // Draws the picture with its top-left pixel at (x, y): every pixel as

@@ -26,8 +26,8 @@ struct vs_mode {
     std::string help;      // --help's, its lines apart by "\n"
 };
 
-// The modes: a new mode is one more row here, beside its function
-// (vexascreen.h).
+// The modes, in the order the usage and --help list them; main runs the one
+// whose name is the first parameter (vexascreen.h declares their functions).
 std::vector<vs_mode> modes()
 {
     const std::string sizes = tool_word_list(tool_size_words());

@@ -86,8 +86,8 @@ private:
 constexpr int32_t VS_RECHECK_MS = 500;
 
 // Maps the screen read-only, copies its visible area and unmaps it.  On
-// failure (a missing or wrong-size screen) the message is on standard error
-// and the result is false.
+// failure (a missing or wrong-size screen, or one cut short while it is
+// read) the message is on standard error and the result is false.
 bool vs_read_screen(vs_visible* out);
 
 // Saves the visible area as PNG (vexascreen png): each pixel scale x scale,

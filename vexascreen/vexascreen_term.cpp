@@ -17,7 +17,7 @@
 // of the cell below: twice the cells, each as high as wide, in the window's
 // four greys (24-bit where COLORTERM says truecolor or 24bit, else the
 // 256-colour palette's nearest).  Into a file or a pipe, without -width or
-// -colour, the preview is what it always was: 80 columns of shades.
+// -colour, the preview is 80 columns of shades, without colour.
 //
 // -follow keeps the preview on the terminal's alternate screen, the cursor
 // hidden, and draws it again in place whenever the screen changes, until q,
