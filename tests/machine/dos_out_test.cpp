@@ -96,9 +96,9 @@ TEST(DosOut, AReportIsOneLineOnStandardError)
     } cases[] = {
         {PLAT_CANNOT_OPEN, "f.vxa", nullptr, "cannot open f.vxa\r\n"},
         {PLAT_WRITE_ERROR, "standard output", nullptr, "write error standard output\r\n"},
-        {PLAT_CANNOT_READ, "a b", nullptr, "cannot read a b\r\n"},
+        {PLAT_CANNOT_CREATE_SCREEN, "a b", nullptr, "cannot create screen a b\r\n"},
         {PLAT_CANNOT_MAP_SCREEN, "/s/screen", "No such device", "cannot map screen /s/screen: No such device\r\n"},
-        {PLAT_CANNOT_MAKE_PNG, "x.vxa", "out of memory", "cannot make the PNG of x.vxa: out of memory\r\n"},
+        {PLAT_CANNOT_OPEN_SCREEN, "x", "out of memory", "cannot open screen x: out of memory\r\n"},
         {PLAT_CANNOT_OPEN, "", "why\n", "cannot open : why\r\n\r\n"},
         {PLAT_WRITE_ERROR, long_name, nullptr, "write error " + long_name + "\r\n"},
     };
