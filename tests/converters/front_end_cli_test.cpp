@@ -209,6 +209,10 @@ TEST(converters_dash, FailuresNameTheStream)
         {v2p + " - " + old + " < " + sh_quote(dir.file("empty")), "standard input is 0 bytes;" + sizes},
         {"head -c 300 " + a_vxa + " | " + v2p + " - " + old, "standard input is 300 bytes;" + sizes},
         {v2p + " - " + old + " <&-", "standard input is 0 bytes;" + sizes},
+        // A read that fails, with the host's reason: standard input a folder.
+        {v2p + " - " + old + " < " + sh_quote(dir.path()), "cannot read standard input: Is a directory\r\n"},
+        {p2v + " - " + old + " < " + sh_quote(dir.path()), "cannot read standard input: Is a directory\r\n"},
+        {i2v + " - " + old + " < " + sh_quote(dir.path()), "cannot read standard input: Is a directory\r\n"},
         {v2p + " " + a_vxa + " - > /dev/full", "write error standard output: No space left on device\r\n"},
         {v2p + " - " + old + " < " + a_png, "standard input is a PNG picture, not a vexa image: img2vexa reads it\r\n"},
         {p2v + " - " + old + " < " + a_vxa, "standard input is not a PNG\r\n"},
