@@ -12,11 +12,12 @@
 //     if (!tool_write_file(args_param(args, 2), bytes, n)) ... the message is out
 //
 // Messages name "-" as "standard input" or "standard output"
-// (tool_file_label).  A refusal to open a file that a front-end reads
-// itself says why in the host's words (errno, as the host sets it); the
-// files read and written through the library (vexa_load, vexa_save,
-// plat_write_file) keep its lines.
-//
+// (tool_file_label).  They go through the front-ends' reporter
+// (tool_report.h) and say why in the host's words (errno, as the host sets
+// it), after the name, wherever the host gave a reason: a file opened, read
+// or written here or through the library (vexa_load_result,
+// vexa_save_result, plat_write_file_result).
+
 // A standard output that was closed when the program started (opened on
 // the null device by tool_start) takes nothing: whatever a front-end writes
 // there is "write error standard output", status 2, as on a full disk.  The
@@ -26,6 +27,7 @@
 #include <cstdint>
 
 #include "args.h"
+#include "dos_out.h"
 #include "vexa.h"
 
 // The argument set of a front-end's command line: args_parse_host.  Null
@@ -44,18 +46,22 @@ int tool_open_read(const char* name);
 // Closes what tool_open_read opened (the standard input stays open).
 void tool_close(int handle);
 
-// plat_write_file (write_file.h), or for "-" the bytes written to standard
-// output as they are: true when all are written; false after "write error
-// standard output" (n < 0 counts as a failed write).
+// plat_write_file_result (write_file.h), or for "-" the bytes written to
+// standard output as they are: true when all are written; false after
+// "cannot open NAME: WHY" or "write error NAME: WHY" (n < 0 counts as a
+// failed write, with no reason).
 bool tool_write_file(const char* name, const void* bytes, int32_t n);
 
-// vexa_load, or for "-" the standard input read as vexa_load reads a pipe:
-// up to VEXA_MAX_BYTES bytes, their count into img->size (-1 when the read
-// failed), the dimensions from the size table.  True when the count is an
-// image's; false otherwise, with nothing printed for "-".
-bool tool_load_vexa(vexa_image* img, const char* name);
-// vexa_save, or for "-" the pixel bytes on standard output (tool_write_file):
-// true when the image is written.
+// vexa_load_result, or for "-" the standard input read as vexa_load reads a
+// pipe: up to VEXA_MAX_BYTES bytes, their count into img->size (-1 when the
+// read failed), the dimensions from the size table.  True when the count is
+// an image's.  A file that cannot be opened or read is said ("cannot open
+// NAME: WHY", "cannot read NAME: WHY"); a count that is no image's is left
+// to the caller, who finds it in *r (which may be null) as wrong_length,
+// the name "standard input" for "-".
+bool tool_load_vexa(vexa_image* img, const char* name, plat_result* r);
+// vexa_save_result, or for "-" the pixel bytes on standard output
+// (tool_write_file): true when the image is written, false after its line.
 bool tool_save_vexa(vexa_image* img, const char* name);
 
 // Writes out what the DOS text stream holds for standard output: true when

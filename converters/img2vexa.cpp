@@ -2,6 +2,7 @@
 // dithered to the four levels (picture.h), or mapped onto them colour by
 // colour.
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "tool_help.h"
 #include "tool_main.h"
 #include "tool_options.h"
+#include "tool_report.h"
 #include "vexa.h"
 
 namespace {
@@ -299,7 +301,9 @@ bool convert(const picture_options& opt, const char* path, const char* name, vex
     in.fd = tool_open_read(path);  // a refusal is said there
     if (in.fd < 0)
         return false;
+    errno = 0;
     in.head_n = host_read(in.fd, in.head, sizeof in.head);
+    const int read_err = errno;
     bool ok = false;
     std::optional<picture_run> run;
     // The size is known: refused when too large, otherwise the run made.
@@ -319,7 +323,7 @@ bool convert(const picture_options& opt, const char* path, const char* name, vex
     const auto source = [&](uint8_t* buf, int32_t n) { return in.read(buf, n); };
 
     if (in.head_n < 0) {
-        plat_printf(PLAT_STDERR, "cannot read %s\n", name);
+        tool_report(TOOL_CANNOT_READ, name, read_err != 0 ? std::strerror(read_err) : nullptr);
     } else if (in.head_n == 0) {
         plat_printf(PLAT_STDERR, "%s is empty\n", name);
     } else if (is_png(in)) {

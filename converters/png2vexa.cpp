@@ -1,4 +1,6 @@
 // png2vexa: reads a PNG picture of four greys into a vexa image file.
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "png_bridge.h"
 #include "tool_files.h"
 #include "tool_main.h"
+#include "tool_report.h"
 #include "vexa.h"
 
 namespace {
@@ -64,9 +67,10 @@ bool read_all(const char* file, std::vector<uint8_t>* bytes)
             break;
         }
         bytes->resize(at + CHUNK);
+        errno = 0;
         const int32_t got = host_read(fd, bytes->data() + at, CHUNK);
         if (got < 0) {
-            plat_report(PLAT_CANNOT_READ, name);
+            tool_report(TOOL_CANNOT_READ, name, errno != 0 ? std::strerror(errno) : nullptr);
             ok = false;
             break;
         }

@@ -12,6 +12,7 @@
 #include "tool_files.h"
 #include "tool_main.h"
 #include "tool_options.h"
+#include "tool_report.h"
 #include "vexa.h"
 
 namespace {
@@ -97,30 +98,24 @@ std::string size_bytes()
     return tool_word_list(counts);
 }
 
-// vexa_load has said why when the file did not open; a file that opened
-// but is another kind of picture, or whose length is not an image's, is
-// told here.  The record's size
-// starts at a value that no read leaves, so the two are told apart.
-constexpr int32_t NOT_OPENED = -2;
-
+// tool_load_vexa has said why a file did not open or could not be read; a
+// file that was read but is another kind of picture, or whose length is
+// not an image's, is told here.
 bool load(vexa_image* img, const char* file)
 {
-    img->size = NOT_OPENED;
-    const bool loaded = tool_load_vexa(img, file);
+    plat_result r;
+    const bool loaded = tool_load_vexa(img, file, &r);
     const char* name = tool_file_label(file, true);
-    if (img->size >= 0 && plainly_another_picture(img, name))
+    const bool read = r.status == plat_status::ok || r.status == plat_status::wrong_length;
+    if (read && plainly_another_picture(img, name))
         return false;
     if (loaded)
         return true;
-    if (img->size == -1)
-        plat_report(PLAT_CANNOT_READ, name);
-    else if (img->size != NOT_OPENED)
+    if (r.status == plat_status::wrong_length)
         plat_printf(PLAT_STDERR, "%s is %ld bytes; a vexa file is %s bytes (a longer one is read as its first %d)\n", name,
-                    static_cast<long>(img->size), size_bytes().c_str(), VEXA_MAX_BYTES);
+                    static_cast<long>(r.length), size_bytes().c_str(), VEXA_MAX_BYTES);
     return false;
 }
-
-
 int convert(vexa_image* img, const png_bridge_options& opt, const char* in, const char* out)
 {
     if (!load(img, in))
@@ -128,7 +123,7 @@ int convert(vexa_image* img, const png_bridge_options& opt, const char* in, cons
     std::vector<uint8_t> png;
     std::string why;
     if (!png_bridge_encode(img, opt, &png, &why)) {
-        plat_report(PLAT_CANNOT_MAKE_PNG, tool_file_label(in, true), why.c_str());
+        tool_report(TOOL_CANNOT_MAKE_PNG, tool_file_label(in, true), why.c_str());
         return TOOL_FAILED;
     }
     return tool_write_file(out, png.data(), static_cast<int32_t>(png.size())) ? TOOL_DONE : TOOL_FAILED;

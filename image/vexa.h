@@ -14,12 +14,20 @@
 // The loaders and vexa_save report a file that cannot be opened or written
 // on standard error ("cannot open NAME", "write error NAME") and return 0;
 // a file whose byte count selects no size is refused without a message.
+// Beside each, a call of the same name ending in _result prints nothing and
+// fills a plat_result (dos_out.h) with what failed, the name and the host's
+// reason, which plat_result_text turns into a line:
+//
+//     plat_result r;
+//     if (!vexa_load_result(img, name, &r)) ... plat_result_text(r, line, sizeof line);
 // The text picture is one character of " ./%" a pixel, a line a row, read
 // and written as DOS text.  No other picture format is here (the PNG
 // converters have their own), and nothing scales, crops or clips.
 #pragma once
 
 #include <cstdint>
+
+#include "dos_out.h"
 
 constexpr int16_t VEXA_MAX_BYTES = 576;
 
@@ -63,6 +71,15 @@ int16_t vexa_load(vexa_image* img, const char* name);
 int16_t vexa_save(vexa_image* img, const char* name);
 int16_t vexa_load_text(vexa_image* img, const char* name);
 void vexa_print_text(vexa_image* img);
+
+// vexa_load, vexa_save and vexa_load_text without a word on any stream:
+// the same return and the same record, and *r (which may be null) says
+// what failed: cannot_open, or for vexa_load cannot_read (a read error)
+// and wrong_length (a byte count that selects no size, in r->length), for
+// vexa_load_text wrong_length, for vexa_save write_error.
+int16_t vexa_load_result(vexa_image* img, const char* name, plat_result* r);
+int16_t vexa_save_result(vexa_image* img, const char* name, plat_result* r);
+int16_t vexa_load_text_result(vexa_image* img, const char* name, plat_result* r);
 
 void vexa_set_reverse(vexa_image* img);
 void vexa_clear_reverse(vexa_image* img);

@@ -5,6 +5,7 @@
 #include "text_in.h"
 
 #include <array>
+#include <cerrno>
 #include <bit>
 #include <cstring>
 
@@ -127,11 +128,12 @@ constexpr auto CHARS_OF = vexa_byte_table<char>(vexa_level_chars);
 constexpr int32_t TEXT_BYTES = VEXA_MAX_BYTES * 4 + 48;
 }  // namespace
 
-int16_t vexa_load_text(vexa_image* img, const char* name)
+int16_t vexa_load_text_result(vexa_image* img, const char* name, plat_result* r)
 {
     plat_text_in* in = plat_text_open(name);
     if (in == nullptr) {
-        plat_report(PLAT_CANNOT_OPEN, name);
+        if (r != nullptr)
+            *r = plat_failed(plat_status::cannot_open, name, errno);
         return 0;
     }
     // Packing continues after whatever the record holds, but never past its
@@ -187,7 +189,20 @@ int16_t vexa_load_text(vexa_image* img, const char* name)
     }
     img->size = size;
     plat_text_close(in);
-    return vexa_lookup_size(img);
+    const int16_t found = vexa_lookup_size(img);
+    if (r != nullptr) {
+        *r = found ? plat_result{} : plat_failed(plat_status::wrong_length, name, 0);
+        r->length = found ? -1 : size;
+    }
+    return found;
+}
+
+int16_t vexa_load_text(vexa_image* img, const char* name)
+{
+    plat_result r;
+    const int16_t loaded = vexa_load_text_result(img, name, &r);
+    plat_report_result(r);
+    return loaded;
 }
 
 void vexa_print_text(vexa_image* img)

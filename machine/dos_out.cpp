@@ -115,18 +115,8 @@ const char* failure_phrase(plat_failure what)
     switch (what) {
     case PLAT_CANNOT_OPEN:
         return "cannot open";
-    case PLAT_CANNOT_READ:
-        return "cannot read";
-    case PLAT_CANNOT_WRITE:
-        return "cannot write";
     case PLAT_WRITE_ERROR:
         return "write error";
-    case PLAT_CANNOT_RUN:
-        return "cannot run";
-    case PLAT_CANNOT_DRAW:
-        return "cannot draw";
-    case PLAT_CANNOT_MAKE_PNG:
-        return "cannot make the PNG of";
     case PLAT_CANNOT_OPEN_SCREEN:
         return "cannot open screen";
     case PLAT_CANNOT_CREATE_SCREEN:
@@ -219,4 +209,49 @@ void plat_set_sink(plat_stream stream, plat_sink sink, void* ctx)
     s.sink = sink;
     s.ctx = ctx;
     s.failed = false;
+}
+
+plat_result plat_failed(plat_status status, const char* name, int err)
+{
+    plat_result r;
+    r.status = status;
+    r.name = name;
+    r.err = err;
+    return r;
+}
+
+const char* plat_result_reason(const plat_result& r) { return r.err != 0 ? std::strerror(r.err) : nullptr; }
+
+int32_t plat_result_text(const plat_result& r, char* out, int32_t size)
+{
+    const size_t room = size > 0 ? static_cast<size_t>(size) : 0;
+    const char* name = r.name != nullptr ? r.name : "";
+    const char* phrase = nullptr;
+    switch (r.status) {
+    case plat_status::ok:
+        return std::snprintf(out, room, "%s", "");
+    case plat_status::cannot_open:
+        phrase = "cannot open";
+        break;
+    case plat_status::cannot_read:
+        phrase = "cannot read";
+        break;
+    case plat_status::write_error:
+        phrase = "write error";
+        break;
+    case plat_status::wrong_length:
+        return std::snprintf(out, room, "%s is %ld bytes, the length of no vexa image", name, static_cast<long>(r.length));
+    }
+    const char* why = plat_result_reason(r);
+    if (why != nullptr)
+        return std::snprintf(out, room, "%s %s: %s", phrase, name, why);
+    return std::snprintf(out, room, "%s %s", phrase, name);
+}
+
+void plat_report_result(const plat_result& r)
+{
+    if (r.status == plat_status::cannot_open)
+        plat_report(PLAT_CANNOT_OPEN, r.name);
+    else if (r.status == plat_status::write_error)
+        plat_report(PLAT_WRITE_ERROR, r.name);
 }

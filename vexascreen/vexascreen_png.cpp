@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos_out.h"
+#include "tool_report.h"
 #include "png_bridge.h"
 #include "tool_files.h"
 #include "tool_main.h"
@@ -53,7 +54,7 @@ bool write_png(const char* path, const std::vector<uint8_t>& pixels, int width, 
     std::string why;
     if (!png_bridge_encode_grey(pixels.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                 static_cast<std::size_t>(width), 8, &encoded, &why)) {
-        plat_report(PLAT_CANNOT_WRITE, tool_file_label(path, false), why.c_str());
+        tool_report(TOOL_CANNOT_WRITE, tool_file_label(path, false), why.c_str());
         return false;
     }
     return tool_write_file(path, encoded.data(), static_cast<int32_t>(encoded.size()));

@@ -5,6 +5,7 @@
 // program's folder).  This hands the whole command line on to it; it checks
 // the options and says what is wrong itself.
 #include "dos_out.h"
+#include "tool_report.h"
 #include "host_exec.h"
 #include "tool_main.h"
 #include "vexascreen.h"
@@ -13,6 +14,6 @@ int vs_show(arg_set*)
 {
     host_exec_beside(VS_SHOW_PROGRAM, vs_argv);
     host_exec_beside(VS_SHOW_INSTALLED, vs_argv);
-    plat_report(PLAT_CANNOT_RUN, VS_SHOW_PROGRAM);
+    tool_report(TOOL_CANNOT_RUN, VS_SHOW_PROGRAM);
     return TOOL_FAILED;
 }

@@ -32,6 +32,7 @@
 #include <string>
 
 #include "dos_out.h"
+#include "tool_report.h"
 #include "host_term.h"
 #include "tool_files.h"
 #include "tool_main.h"
@@ -216,7 +217,7 @@ int follow(const look& k)
     }
     host_term_close();
     if (status != TOOL_DONE)
-        plat_report(PLAT_WRITE_ERROR, "standard output");
+        tool_report(TOOL_WRITE_ERROR, "standard output");
     return status;
 }
 

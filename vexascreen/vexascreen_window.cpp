@@ -15,6 +15,7 @@
 #include <SDL.h>
 
 #include "dos_out.h"
+#include "tool_report.h"
 #include "host_file.h"
 #include "screen_file.h"
 #include "screen_text.h"
@@ -220,11 +221,11 @@ bool start_video()
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (asked != nullptr && *asked != '\0') {
         if (off_screen(asked)) {
-            plat_report(PLAT_CANNOT_OPEN, "a window", (std::string("SDL_VIDEODRIVER=") + asked + " shows nothing").c_str());
+            tool_report(TOOL_CANNOT_OPEN, "a window", (std::string("SDL_VIDEODRIVER=") + asked + " shows nothing").c_str());
             return false;
         }
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            plat_report(PLAT_CANNOT_OPEN, "a window", SDL_GetError());
+            tool_report(TOOL_CANNOT_OPEN, "a window", SDL_GetError());
             return false;
         }
         return true;
@@ -235,7 +236,7 @@ bool start_video()
         if (SDL_Init(SDL_INIT_VIDEO) == 0)
             return true;
     }
-    plat_report(PLAT_CANNOT_OPEN, "a window", "no display");
+    tool_report(TOOL_CANNOT_OPEN, "a window", "no display");
     return false;
 }
 
@@ -243,7 +244,7 @@ int run_window(vs_watched_screen& screen, int zoom, bool tall, bool missing)
 {
     screen_window window;
     if (!window.create(zoom, tall ? 2 : 1, plat_screen_path())) {
-        plat_report(PLAT_CANNOT_OPEN, "a window", SDL_GetError());
+        tool_report(TOOL_CANNOT_OPEN, "a window", SDL_GetError());
         return TOOL_FAILED;
     }
     vs_visible shown;
@@ -286,7 +287,7 @@ int run_window(vs_watched_screen& screen, int zoom, bool tall, bool missing)
         // A screen cut short keeps its last picture until it is whole again.
         if (screen.follow(&shown) || redraw) {
             if (!window.draw(shown)) {
-                plat_report(PLAT_CANNOT_DRAW, "the window", SDL_GetError());
+                tool_report(TOOL_CANNOT_DRAW, "the window", SDL_GetError());
                 return TOOL_FAILED;
             }
             redraw = false;
@@ -326,7 +327,7 @@ int vs_show(arg_set* args)
     if (!start_video())
         return TOOL_FAILED;
     if (off_screen(SDL_GetCurrentVideoDriver())) {
-        plat_report(PLAT_CANNOT_OPEN, "a window", "no display");
+        tool_report(TOOL_CANNOT_OPEN, "a window", "no display");
         SDL_Quit();
         return TOOL_FAILED;
     }

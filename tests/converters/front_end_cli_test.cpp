@@ -209,11 +209,15 @@ TEST(converters_dash, FailuresNameTheStream)
         {v2p + " - " + old + " < " + sh_quote(dir.file("empty")), "standard input is 0 bytes;" + sizes},
         {"head -c 300 " + a_vxa + " | " + v2p + " - " + old, "standard input is 300 bytes;" + sizes},
         {v2p + " - " + old + " <&-", "standard input is 0 bytes;" + sizes},
-        {v2p + " " + a_vxa + " - > /dev/full", "write error standard output\r\n"},
+        // A read that fails, with the host's reason: standard input a folder.
+        {v2p + " - " + old + " < " + sh_quote(dir.path()), "cannot read standard input: Is a directory\r\n"},
+        {p2v + " - " + old + " < " + sh_quote(dir.path()), "cannot read standard input: Is a directory\r\n"},
+        {i2v + " - " + old + " < " + sh_quote(dir.path()), "cannot read standard input: Is a directory\r\n"},
+        {v2p + " " + a_vxa + " - > /dev/full", "write error standard output: No space left on device\r\n"},
         {v2p + " - " + old + " < " + a_png, "standard input is a PNG picture, not a vexa image: img2vexa reads it\r\n"},
         {p2v + " - " + old + " < " + a_vxa, "standard input is not a PNG\r\n"},
         {"head -c 100 " + a_png + " | " + p2v + " - " + old, "standard input is a truncated PNG\r\n"},
-        {p2v + " " + a_png + " - > /dev/full", "write error standard output\r\n"},
+        {p2v + " " + a_png + " - > /dev/full", "write error standard output: No space left on device\r\n"},
         // Standard output closed when the program starts: nothing reaches it.
         {v2p + " " + a_vxa + " - >&-", "write error standard output\r\n"},
         {p2v + " " + a_png + " - >&-", "write error standard output\r\n"},
@@ -360,9 +364,8 @@ TEST(front_end_slash, AWordThatBeginsWithASlashIsAPath)
         {"img2vexa", "/tmp", "cannot open /tmp: Is a directory\r\n"},
         {"img2vexa", "/", "cannot open /: Is a directory\r\n"},
         {"png2vexa", "/tmp", "cannot open /tmp: Is a directory\r\n"},
-        // vexa_load's own line.
-        {"vexa2png", "/tmp", "cannot open /tmp\r\n"},
-        {"vexa2png", "/", "cannot open /\r\n"},
+        {"vexa2png", "/tmp", "cannot open /tmp: Is a directory\r\n"},
+        {"vexa2png", "/", "cannot open /: Is a directory\r\n"},
     };
     for (const slash_case& c : cases) {
         const run_result r = run(c.prog, {c.in, out});

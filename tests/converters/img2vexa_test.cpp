@@ -385,7 +385,7 @@ TEST(img2vexa_refusal, MissingInputAndUnwritableOutput)
     write_file(dir.file("in.png"), level_png(48, 48));
     r = img2vexa({dir.file("in.png"), dir.file("no/such/folder.vxa")});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "cannot open " + dir.file("no/such/folder.vxa") + "\r\n");
+    EXPECT_EQ(r.err, "cannot open " + dir.file("no/such/folder.vxa") + ": No such file or directory\r\n");
 }
 
 // --- usage ----------------------------------------------------------------

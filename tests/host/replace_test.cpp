@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -88,6 +89,15 @@ struct writer {
 };
 
 void PrintTo(const writer& w, std::ostream* os) { *os << w.name; }
+
+// The line a writer says: txt2vexa, a machine program, gives the machine's
+// line alone; the front-ends give the host's reason after the name.
+std::string said(const char* program, const std::string& line, int err)
+{
+    if (std::string(program) == "txt2vexa")
+        return line + "\r\n";
+    return line + ": " + std::strerror(err) + "\r\n";
+}
 
 class Replace : public ::testing::TestWithParam<writer> {
 protected:
@@ -253,7 +263,8 @@ TEST_P(Replace, EachFailedCallLeavesTheOldFileWhole)
                     EXPECT_EQ(read_file(target), fresh);
                 } else {
                     EXPECT_EQ(r.status, 2);
-                    EXPECT_TRUE(r.err == "write error " + target + "\r\n" || r.err == "cannot open " + target + "\r\n")
+                    EXPECT_TRUE(r.err == said(GetParam().name, "write error " + target, err) ||
+                                r.err == said(GetParam().name, "cannot open " + target, err))
                         << r.err;
                     EXPECT_EQ(read_file(target), old);
                 }
@@ -335,11 +346,11 @@ TEST_P(Replace, KeepsWhatTheOldFileWas)
     EXPECT_EQ(read_file(longest), fresh);
     r = run(longest + "x");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "cannot open " + longest + "x\r\n");
+    EXPECT_EQ(r.err, said(GetParam().name, "cannot open " + longest + "x", ENAMETOOLONG));
     // No name at all.
     r = run("");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "cannot open \r\n");
+    EXPECT_EQ(r.err, said(GetParam().name, "cannot open ", ENOENT));
 }
 
 // A file that cannot be opened for writing is refused as it stands, even
@@ -354,7 +365,7 @@ TEST_P(Replace, ARefusedTargetIsLeftAlone)
     if (getuid() != 0 && r.status != 2)
         GTEST_SKIP() << "cannot run as another user: " << r.err;
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "cannot open " + target + "\r\n");
+    EXPECT_EQ(r.err, said(GetParam().name, "cannot open " + target, EACCES));
     EXPECT_EQ(read_file(target), old);
     EXPECT_EQ(names_in(dir.file("out")), std::vector<std::string>{"readonly"});
 }
@@ -432,7 +443,7 @@ TEST_P(Replace, StreamsAndDevicesAreWrittenDirectly)
     // A full device takes nothing: a write error, reported.
     r = run(full_dev);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "write error " + full_dev + "\r\n");
+    EXPECT_EQ(r.err, said(GetParam().name, "write error " + full_dev, ENOSPC));
     ASSERT_EQ(stat(full_dev.c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     for (const char* made : {"null", "full", "stdout"})
@@ -447,7 +458,7 @@ TEST_P(Replace, StreamsAndDevicesAreWrittenDirectly)
                        : std::vector<std::string>{"timeout", "5", program_path("txt2vexa"), dir.file("in/face.txt"), fifo};
     r = run_program("/usr/bin/timeout", argv, {{"VEXA_SCREEN", dir.file("in/screen")}});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "cannot open " + fifo + "\r\n");
+    EXPECT_EQ(r.err, said(GetParam().name, "cannot open " + fifo, ENXIO));
 
     // One with a reader gets the bytes.
     // The reader is there before the writer: opened without waiting, it
@@ -736,7 +747,7 @@ TEST_P(Descriptor, ThatCannotBeWrittenIsReported)
     for (const std::string& target : {closed_name, std::string("/dev/stdin")}) {
         run_result r = run(target);
         EXPECT_EQ(r.status, 2) << target;
-        EXPECT_EQ(r.err, "cannot open " + target + "\r\n");
+        EXPECT_EQ(r.err, said(GetParam().name, "cannot open " + target, EBADF));
     }
 
     const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
@@ -744,7 +755,7 @@ TEST_P(Descriptor, ThatCannotBeWrittenIsReported)
     run_result r = run_onto("/dev/stdout", full);
     close(full);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "write error /dev/stdout\r\n");
+    EXPECT_EQ(r.err, said(GetParam().name, "write error /dev/stdout", ENOSPC));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -776,7 +787,7 @@ TEST_P(Replace, AFullDiskLeavesTheOldFileWhole)
     close(fd);
     run_result r = run(target);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "write error " + target + "\r\n");
+    EXPECT_EQ(r.err, said(GetParam().name, "write error " + target, ENOSPC));
     EXPECT_EQ(read_file(target), old);
     EXPECT_EQ(names_in(mnt), (std::vector<std::string>{"filler", "target"}));
     umount(mnt.c_str());

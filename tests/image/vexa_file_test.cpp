@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "vexa.h"
 #include "image_fixture.h"
 #include "dos_out.h"
@@ -143,6 +146,83 @@ TEST(VexaSave, FailuresAreReported)
         EXPECT_EQ(vexa_save(img.img, out.c_str()), 0);
         EXPECT_EQ(err.text(), "write error " + out + "\r\n");
         EXPECT_EQ(read_file(out), "old bytes");
+    }
+}
+
+// The calls that report: each failure gives its status, the name as given
+// and the host's reason, and nothing reaches either stream; the machine's
+// call beside it says the same failure in its own words, or nothing.
+TEST(VexaResult, EachFailureGivesItsStatusAndReasonAndPrintsNothing)
+{
+    temp_dir dir;
+    write_file(dir.file("face.vxa"), random_bytes(576, 3));
+    write_file(dir.file("short.vxa"), random_bytes(100, 4));
+    write_file(dir.file("empty.vxa"), "");
+    write_file(dir.file("face.txt"), std::string(48, '%') + "\n");
+    enum call { load, load_text, save };
+    const struct {
+        call what;
+        std::string name;
+        int32_t size;  // the record's size before a save
+        plat_status status;
+        int err;
+        int32_t length;
+        std::string machine;  // what the machine's call prints
+    } cases[] = {
+        {load, dir.file("face.vxa"), 0, plat_status::ok, 0, -1, ""},
+        {load, dir.file("missing.vxa"), 0, plat_status::cannot_open, ENOENT, -1, "cannot open NAME\r\n"},
+        {load, dir.path(), 0, plat_status::cannot_open, EISDIR, -1, "cannot open NAME\r\n"},
+        {load, dir.file("short.vxa"), 0, plat_status::wrong_length, 0, 100, ""},
+        {load, dir.file("empty.vxa"), 0, plat_status::wrong_length, 0, 0, ""},
+        {load_text, dir.file("face.txt"), 0, plat_status::wrong_length, 0, 12, ""},
+        {load_text, dir.file("missing.txt"), 0, plat_status::cannot_open, ENOENT, -1, "cannot open NAME\r\n"},
+        {load_text, dir.path(), 0, plat_status::cannot_open, EISDIR, -1, "cannot open NAME\r\n"},
+        {save, dir.file("out.vxa"), 256, plat_status::ok, 0, -1, ""},
+        {save, dir.file("no/out.vxa"), 256, plat_status::cannot_open, ENOENT, -1, "cannot open NAME\r\n"},
+        {save, dir.path(), 256, plat_status::cannot_open, EISDIR, -1, "cannot open NAME\r\n"},
+        {save, "/dev/full", 256, plat_status::write_error, ENOSPC, -1, "write error NAME\r\n"},
+        // Nothing to write: a write error of no reason of the host's.
+        {save, dir.file("neg.vxa"), -1, plat_status::write_error, 0, -1, "write error NAME\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool machine : {false, true}) {
+            stream_capture out(PLAT_STDOUT);
+            stream_capture err(PLAT_STDERR);
+            image_holder img;
+            img->size = c.size;
+            plat_result r;
+            r.status = plat_status::cannot_read;  // overwritten by every call
+            int16_t done = 0;
+            switch (c.what) {
+            case load:
+                done = machine ? vexa_load(img.img, c.name.c_str()) : vexa_load_result(img.img, c.name.c_str(), &r);
+                break;
+            case load_text:
+                done = machine ? vexa_load_text(img.img, c.name.c_str())
+                               : vexa_load_text_result(img.img, c.name.c_str(), &r);
+                break;
+            case save:
+                done = machine ? vexa_save(img.img, c.name.c_str()) : vexa_save_result(img.img, c.name.c_str(), &r);
+                break;
+            }
+            EXPECT_EQ(done, c.status == plat_status::ok ? 1 : 0);
+            EXPECT_EQ(out.text(), "");
+            if (machine) {
+                std::string line = c.machine;
+                if (!line.empty())
+                    line.replace(line.find("NAME"), 4, c.name);
+                EXPECT_EQ(err.text(), line);
+                continue;
+            }
+            EXPECT_EQ(err.text(), "");
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.err, c.err) << std::strerror(r.err);
+            EXPECT_EQ(r.length, c.length);
+            if (c.status != plat_status::ok) {
+                EXPECT_EQ(r.name, c.name.c_str());
+            }
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 // one write), so that they keep their place among a program's own prints.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -96,9 +98,9 @@ TEST(DosOut, AReportIsOneLineOnStandardError)
     } cases[] = {
         {PLAT_CANNOT_OPEN, "f.vxa", nullptr, "cannot open f.vxa\r\n"},
         {PLAT_WRITE_ERROR, "standard output", nullptr, "write error standard output\r\n"},
-        {PLAT_CANNOT_READ, "a b", nullptr, "cannot read a b\r\n"},
+        {PLAT_CANNOT_CREATE_SCREEN, "a b", nullptr, "cannot create screen a b\r\n"},
         {PLAT_CANNOT_MAP_SCREEN, "/s/screen", "No such device", "cannot map screen /s/screen: No such device\r\n"},
-        {PLAT_CANNOT_MAKE_PNG, "x.vxa", "out of memory", "cannot make the PNG of x.vxa: out of memory\r\n"},
+        {PLAT_CANNOT_OPEN_SCREEN, "x", "out of memory", "cannot open screen x: out of memory\r\n"},
         {PLAT_CANNOT_OPEN, "", "why\n", "cannot open : why\r\n\r\n"},
         {PLAT_WRITE_ERROR, long_name, nullptr, "write error " + long_name + "\r\n"},
     };
@@ -109,6 +111,58 @@ TEST(DosOut, AReportIsOneLineOnStandardError)
         EXPECT_EQ(err.text(), c.line) << c.name.substr(0, 20);
         EXPECT_TRUE(out.text().empty());
     }
+}
+
+// A result in words: the phrase of its status, the name, the host's reason
+// where it gave one; the machine's line for the same result has no reason,
+// and none at all for a failed read or a wrong length.
+TEST(DosOut, AResultIsOneLineInAStringAndTheMachineSaysItsOwn)
+{
+    const std::string enoent = std::strerror(ENOENT);
+    const std::string enospc = std::strerror(ENOSPC);
+    const struct {
+        plat_status status;
+        const char* name;
+        int err;
+        int32_t length;
+        std::string text;
+        std::string machine;
+    } cases[] = {
+        {plat_status::ok, "f.vxa", 0, -1, "", ""},
+        {plat_status::cannot_open, "f.vxa", ENOENT, -1, "cannot open f.vxa: " + enoent, "cannot open f.vxa\r\n"},
+        {plat_status::cannot_open, "f.vxa", 0, -1, "cannot open f.vxa", "cannot open f.vxa\r\n"},
+        {plat_status::cannot_read, "-", EISDIR, -1, "cannot read -: " + std::string(std::strerror(EISDIR)), ""},
+        {plat_status::write_error, "/dev/full", ENOSPC, -1, "write error /dev/full: " + enospc,
+         "write error /dev/full\r\n"},
+        {plat_status::write_error, "o", 0, -1, "write error o", "write error o\r\n"},
+        {plat_status::wrong_length, "s.vxa", 0, 100, "s.vxa is 100 bytes, the length of no vexa image", ""},
+    };
+    for (const auto& c : cases) {
+        plat_result r = plat_failed(c.status, c.name, c.err);
+        r.length = c.length;
+        stream_capture out(PLAT_STDOUT);
+        stream_capture err(PLAT_STDERR);
+        char line[200];
+        const int32_t n = plat_result_text(r, line, sizeof line);
+        EXPECT_EQ(std::string(line), c.text);
+        EXPECT_EQ(n, static_cast<int32_t>(c.text.size()));
+        EXPECT_EQ(err.text(), "");
+        EXPECT_EQ(plat_result_reason(r) != nullptr, c.err != 0);
+        plat_report_result(r);
+        EXPECT_EQ(err.text(), c.machine) << c.text;
+        EXPECT_EQ(out.text(), "");
+    }
+}
+
+// A buffer too small takes what fits, NUL-ended, and the count is still
+// the whole line's, so that a caller can make room for it.
+TEST(DosOut, AResultTextCutShortTellsItsWholeLength)
+{
+    const plat_result r = plat_failed(plat_status::cannot_open, "face.vxa", 0);
+    char small[8];
+    EXPECT_EQ(plat_result_text(r, small, sizeof small), 20);
+    EXPECT_EQ(std::string(small), "cannot ");
+    EXPECT_EQ(plat_result_text(r, nullptr, 0), 20);
 }
 
 }  // namespace

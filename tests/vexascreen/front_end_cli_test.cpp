@@ -113,7 +113,7 @@ TEST(vexascreen_dash, AFailedWriteNamesStandardOutput)
     for (const std::string& words : cases) {
         const run_result r = sh_vexascreen(screen, words + " > /dev/full");
         EXPECT_EQ(r.status, 2) << words;
-        EXPECT_EQ(r.err, "write error standard output\r\n") << words;
+        EXPECT_EQ(r.err, "write error standard output: No space left on device\r\n") << words;
     }
 }
 

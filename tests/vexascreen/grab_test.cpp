@@ -102,7 +102,7 @@ TEST(grab, AFileThatCannotBeWrittenGivesStatus2)
     const std::string out = screen.file("missing/b.vxa");
     run_result r = screen.run({"grab", "0", "0", "32x32", out});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "cannot open " + out + "\r\n");
+    EXPECT_EQ(r.err, "cannot open " + out + ": No such file or directory\r\n");
 }
 
 }  // namespace

@@ -155,14 +155,14 @@ TEST(png_file, AFailedWriteLeavesNothingBehind)
     // A folder in the way cannot be opened for writing.
     run_result r = screen.run({"png", screen.file("taken")});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "cannot open " + screen.file("taken") + "\r\n");
+    EXPECT_EQ(r.err, "cannot open " + screen.file("taken") + ": Is a directory\r\n");
     EXPECT_EQ(read_file(screen.file("taken/keep")), "kept");
     EXPECT_EQ(files_in(screen.dir().path()), (std::vector<std::string>{"screen", "taken"}));
 
     // A folder that does not exist.
     r = screen.run({"png", screen.file("none/out.png")});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "cannot open " + screen.file("none/out.png") + "\r\n");
+    EXPECT_EQ(r.err, "cannot open " + screen.file("none/out.png") + ": No such file or directory\r\n");
     EXPECT_EQ(files_in(screen.dir().path()), (std::vector<std::string>{"screen", "taken"}));
 }
 
