@@ -23,7 +23,7 @@ all=$(ls fuzz/corpus)
 alone=${*:-$all}
 cpu=${FUZZ_CPU:-$(($(nproc) - 1))}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)" >/dev/null
+cmake --build --preset fuzz -j 8 >/dev/null
 rm -rf build/fuzz/rate
 mkdir -p build/fuzz/rate
 status=0
