@@ -11,6 +11,10 @@
 // More words find nothing that 64 would not (the counts are 16-bit, far
 // beyond either), and cost time on every input.
 constexpr size_t MAX_WORDS = 64;
+// Nor do longer words: a DOS command line holds at most 127 characters, and
+// every lookup below copies and compares each word's text with every
+// option's, so a few long words would cost as much as many inputs.
+constexpr size_t MAX_INPUT = 512;
 
 // The two rules, written out plainly on whole strings: an option's name is
 // its text before its first ":" or "=".
@@ -29,6 +33,7 @@ bool exact_rule(const std::string& option, const std::string& name)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
 {
+    n = n < MAX_INPUT ? n : MAX_INPUT;
     std::vector<std::string> words(1);
     for (size_t i = 0; i < n && words.size() < MAX_WORDS; ++i) {
         if (data[i] == 0)

@@ -31,10 +31,11 @@ inline const std::string& scratch_path()
     return path;
 }
 
+// The bytes are written over the file's old ones and the file then cut to
+// their length: emptying it first would give its pages back, for the next
+// input to take afresh.
 inline void write_scratch(const uint8_t* data, size_t n)
 {
-    if (ftruncate(scratch_fd(), 0) != 0)
-        std::abort();
     size_t done = 0;
     while (done < n) {
         const ssize_t w = pwrite(scratch_fd(), data + done, n - done, static_cast<off_t>(done));
@@ -42,6 +43,8 @@ inline void write_scratch(const uint8_t* data, size_t n)
             std::abort();
         done += static_cast<size_t>(w);
     }
+    if (ftruncate(scratch_fd(), static_cast<off_t>(n)) != 0)
+        std::abort();
 }
 
 // Empties the scratch file and puts its offset back at the start, as a

@@ -22,28 +22,31 @@ int level_of(uint8_t c)
 // Packs the bytes as the reader must: CR dropped, Ctrl-Z ends, pieces of at
 // most 127 characters ending after a newline, groups while p + 1 < L with L
 // the number of characters in the piece before its first NUL byte,
-// everything from there on level 0.
+// everything from there on level 0.  It stops where the picture is full, as
+// the reader does: the bytes behind it cannot change what is packed.
 std::string model(const uint8_t* data, size_t n)
 {
-    std::string text;
-    for (size_t i = 0; i < n; ++i) {
-        if (data[i] == 0x1A)
-            break;
-        if (data[i] != '\r')
-            text += static_cast<char>(data[i]);
-    }
     std::string packed;
+    packed.reserve(576);
+    char piece[127];
     size_t at = 0;
-    while (at < text.size() && packed.size() < 576) {
+    bool ended = false;
+    while (!ended && packed.size() < 576) {
         size_t taken = 0;
-        while (at + taken < text.size() && taken < 127) {
-            ++taken;
-            if (text[at + taken - 1] == '\n')
+        while (taken < sizeof piece) {
+            if (at == n || data[at] == 0x1A) {
+                ended = true;
+                break;
+            }
+            const auto c = static_cast<char>(data[at++]);
+            if (c == '\r')
+                continue;
+            piece[taken++] = c;
+            if (c == '\n')
                 break;
         }
-        std::string piece = text.substr(at, taken);
-        at += taken;
-        const size_t len = piece.find('\0') != std::string::npos ? piece.find('\0') : piece.size();
+        const void* nul = std::memchr(piece, '\0', taken);
+        const size_t len = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - piece) : taken;
         for (size_t p = 0; p + 1 < len && packed.size() < 576; p += 4) {
             int v = 0;
             for (size_t k = 0; k < 4; ++k) {
