@@ -1,6 +1,7 @@
 #include "converter_main.h"
 
 #include "args.h"
+#include "dos_out.h"
 #include "tool_files.h"
 #include "tool_help.h"
 #include "tool_main.h"
@@ -21,8 +22,12 @@ int converter_main(int argc, char** argv, const converter& c)
     }
     const char* prog = args_progname(args);
     if (!tool_read_options(args, options, prog) || args_count(args) < 2) {
+        // The usage line, then the records let go of before the usage status.
         const std::string usage = std::string("usage: ") + prog + " " + tool_usage_parts(options) + " " + c.params;
-        tool_usage_text((usage + "\n").c_str());
+        plat_puts(PLAT_STDERR, (usage + "\n").c_str());
+        args_free(args);
+        vexa_free(img);
+        return TOOL_USAGE;
     }
 
     status = c.work(img, opt, args_param(args, 1), args_param(args, 2));
