@@ -77,10 +77,25 @@ constexpr uint32_t PNG_BRIDGE_PIECE = 4096;
 // for x = 0 and on, each piece n pixels (at most PNG_BRIDGE_PIECE) from where the last ended, up to
 // the width.  A row is handed on whole or not at all: a palette index past the palette is found
 // before its first piece.  Read so, a row costs the reader no more than a piece's RGBA.
+//
+// Where on_rows is set too, rows of at most PNG_BRIDGE_PIECE / 2 pixels are handed on several at
+// a time, so that a narrow picture does not pay a call for each of its pixels: on_rows(y, count,
+// rgba) with count whole rows from row y, one after another, at most PNG_BRIDGE_PIECE pixels in
+// all.  The rows before a fault are handed on before the reader returns.
+//
+// Who reads the rows of a picture that is not interlaced: libpng's row reader, or the reader
+// itself, unfiltering the rows it has inflated (automatic: where a stored row is short, so that
+// libpng's cost for each row does not outweigh its pixels).  Both hand on the same rows and come
+// to the same verdict on every file; the choice is there for the tests and the fuzz target that
+// hold them to it.
+enum class png_bridge_row_path { automatic, libpng, own };
+
 struct png_bridge_rows {
     std::function<bool(uint32_t width, uint32_t height)> on_size;
     std::function<void(uint32_t y, const uint16_t* rgba)> on_row;
     std::function<void(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba)> on_pixels;
+    std::function<void(uint32_t y, uint32_t count, const uint16_t* rgba)> on_rows;
+    png_bridge_row_path path = png_bridge_row_path::automatic;
 };
 
 // Reads a PNG from read and hands its rows to rows.  True when the whole picture was read;

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -272,6 +273,29 @@ public:
     }
     bool active() const { return active_; }
     bool done() const { return done_; }
+
+    // Where libpng's reading of the view of need bytes of rows stands once
+    // it has the rows' first end bytes: it takes each chunk's data in
+    // pieces of piece bytes (its IDAT read size) from the chunk's start, so it has then
+    // been given the rows up to the end of the piece that holds byte
+    // end - 1 (returned), and the Adler-32 too where that piece reaches it
+    // (*adler).  The reader that unfilters its rows itself waits for as
+    // much before it hands a row on, so that a fault in the image data
+    // stops both readings at the same row.
+    static uint64_t reach(uint64_t need, uint64_t end, uint64_t piece, bool* adler)
+    {
+        image_data_view v;
+        v.need_ = need;
+        const uint64_t total = (need + BLOCK - 1) / BLOCK;
+        const uint64_t b = end - 1, k = b / BLOCK, c = k / CHUNK_BLOCKS, first = c * CHUNK_BLOCKS;
+        const uint64_t head = c == 0 ? 2 : 0;
+        const uint64_t length = v.chunk_length(first, std::min(CHUNK_BLOCKS, total - first));
+        const uint64_t at = head + 5 * (k - first + 1) + (b - first * BLOCK);  // byte b in the chunk's data
+        const uint64_t piece_end = std::min((at / piece + 1) * piece, length);
+        *adler = first + CHUNK_BLOCKS >= total && piece_end + 4 > length;
+        const uint64_t pos = piece_end - head, whole = pos / (BLOCK + 5), rest = pos % (BLOCK + 5);
+        return std::min(need, first * BLOCK + whole * BLOCK + (rest > 5 ? rest - 5 : 0));
+    }
 
     // Up to n bytes of the view into out (fewer when the rows' data must be
     // inflated first, with data empty, at the Adler-32 until the stream has
@@ -663,53 +687,102 @@ png_uint_32 first_past_palette(const picture& pic, const uint8_t* row)
 }
 
 // Pixels x0 to x0 + n - 1 of a stored row as RGBA at 16 bits, every
-// palette index in the palette.
-void expand_pixels(const picture& pic, const uint8_t* row, png_uint_32 x0, png_uint_32 n, uint16_t* out)
+// palette index in the palette, get(i) the row's i-th sample: the colour
+// type looked at once for the pixels, not for each.
+template <typename Get>
+void expand_samples(const picture& pic, const Get& get, png_uint_32 x0, png_uint_32 n, uint16_t* out)
 {
     const uint32_t unit = 65535u / ((1u << pic.depth) - 1);  // exact at 1, 2, 4, 8 and 16 bits
-    for (png_uint_32 x = x0; x < x0 + n; ++x, out += 4) {
-        const std::size_t i = static_cast<std::size_t>(x) * static_cast<std::size_t>(pic.channels);
-        uint32_t r, g, b, a = 65535;
-        switch (pic.colour) {
-        case PNG_COLOR_TYPE_PALETTE: {
-            const uint32_t entry = sample(row, i, pic.depth);
-            r = pic.palette[entry].red * 257u;
-            g = pic.palette[entry].green * 257u;
-            b = pic.palette[entry].blue * 257u;
-            if (entry < static_cast<uint32_t>(pic.alphas))
-                a = pic.alpha[entry] * 257u;
-            break;
+    const auto put = [](uint16_t* o, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+        o[0] = static_cast<uint16_t>(r), o[1] = static_cast<uint16_t>(g), o[2] = static_cast<uint16_t>(b),
+        o[3] = static_cast<uint16_t>(a);
+    };
+    const png_uint_32 end = x0 + n;
+    switch (pic.colour) {
+    case PNG_COLOR_TYPE_PALETTE:
+        for (png_uint_32 x = x0; x < end; ++x, out += 4) {
+            const uint32_t entry = get(x);
+            const png_color& c = pic.palette[entry];
+            put(out, c.red * 257u, c.green * 257u, c.blue * 257u,
+                entry < static_cast<uint32_t>(pic.alphas) ? pic.alpha[entry] * 257u : 65535u);
         }
-        case PNG_COLOR_TYPE_GRAY: {
-            const uint32_t v = sample(row, i, pic.depth);
-            r = g = b = v * unit;
-            if (pic.keyed && v == pic.key.gray)
-                a = 0;
-            break;
+        break;
+    case PNG_COLOR_TYPE_GRAY:
+        for (png_uint_32 x = x0; x < end; ++x, out += 4) {
+            const uint32_t v = get(x);
+            put(out, v * unit, v * unit, v * unit, pic.keyed && v == pic.key.gray ? 0u : 65535u);
         }
-        case PNG_COLOR_TYPE_GRAY_ALPHA:
-            r = g = b = sample(row, i, pic.depth) * unit;
-            a = sample(row, i + 1, pic.depth) * unit;
-            break;
-        case PNG_COLOR_TYPE_RGB: {
-            const uint32_t vr = sample(row, i, pic.depth), vg = sample(row, i + 1, pic.depth),
-                           vb = sample(row, i + 2, pic.depth);
-            r = vr * unit, g = vg * unit, b = vb * unit;
-            if (pic.keyed && vr == pic.key.red && vg == pic.key.green && vb == pic.key.blue)
-                a = 0;
-            break;
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        for (png_uint_32 x = x0; x < end; ++x, out += 4) {
+            const uint32_t v = get(2 * static_cast<std::size_t>(x)) * unit;
+            put(out, v, v, v, get(2 * static_cast<std::size_t>(x) + 1) * unit);
         }
-        default:  // PNG_COLOR_TYPE_RGB_ALPHA
-            r = sample(row, i, pic.depth) * unit;
-            g = sample(row, i + 1, pic.depth) * unit;
-            b = sample(row, i + 2, pic.depth) * unit;
-            a = sample(row, i + 3, pic.depth) * unit;
-            break;
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        for (png_uint_32 x = x0; x < end; ++x, out += 4) {
+            const std::size_t i = 3 * static_cast<std::size_t>(x);
+            const uint32_t vr = get(i), vg = get(i + 1), vb = get(i + 2);
+            const bool key = pic.keyed && vr == pic.key.red && vg == pic.key.green && vb == pic.key.blue;
+            put(out, vr * unit, vg * unit, vb * unit, key ? 0u : 65535u);
         }
-        out[0] = static_cast<uint16_t>(r);
-        out[1] = static_cast<uint16_t>(g);
-        out[2] = static_cast<uint16_t>(b);
-        out[3] = static_cast<uint16_t>(a);
+        break;
+    default:  // PNG_COLOR_TYPE_RGB_ALPHA
+        for (png_uint_32 x = x0; x < end; ++x, out += 4) {
+            const std::size_t i = 4 * static_cast<std::size_t>(x);
+            put(out, get(i) * unit, get(i + 1) * unit, get(i + 2) * unit, get(i + 3) * unit);
+        }
+        break;
+    }
+}
+
+void expand_pixels(const picture& pic, const uint8_t* row, png_uint_32 x0, png_uint_32 n, uint16_t* out)
+{
+    if (pic.depth == 16)
+        expand_samples(pic, [row](std::size_t i) { return static_cast<uint32_t>(row[2 * i]) << 8 | row[2 * i + 1]; }, x0, n, out);
+    else if (pic.depth == 8)
+        expand_samples(pic, [row](std::size_t i) { return static_cast<uint32_t>(row[i]); }, x0, n, out);
+    else
+        expand_samples(pic, [row, depth = pic.depth](std::size_t i) { return sample(row, i, depth); }, x0, n, out);
+}
+
+// A row of n bytes unfiltered (PNG's five filters, filter 0 to 4) from in
+// into out, prior the row above unfiltered (zeros above the first), bpp
+// the bytes of a pixel (1 below 8 bits).  The reader's own rows use it; a
+// filter past 4 is refused before.
+inline void unfilter(uint8_t filter, const uint8_t* in, const uint8_t* prior, uint8_t* out, std::size_t n,
+                     std::size_t bpp)
+{
+    const std::size_t lead = std::min(bpp, n);  // the bytes with no pixel to their left
+    switch (filter) {
+    case 0:
+        std::memcpy(out, in, n);
+        break;
+    case 1:
+        std::memcpy(out, in, lead);
+        for (std::size_t i = lead; i < n; ++i)
+            out[i] = static_cast<uint8_t>(in[i] + out[i - bpp]);
+        break;
+    case 2:
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = static_cast<uint8_t>(in[i] + prior[i]);
+        break;
+    case 3:
+        for (std::size_t i = 0; i < lead; ++i)
+            out[i] = static_cast<uint8_t>(in[i] + prior[i] / 2);
+        for (std::size_t i = lead; i < n; ++i)
+            out[i] = static_cast<uint8_t>(in[i] + (out[i - bpp] + prior[i]) / 2);
+        break;
+    default:  // 4, Paeth: of left, above and upper left, the nearest to left + above - upper left
+        for (std::size_t i = 0; i < lead; ++i)
+            out[i] = static_cast<uint8_t>(in[i] + prior[i]);  // left and upper left are 0: above
+        for (std::size_t i = lead; i < n; ++i) {
+            const int a = out[i - bpp], b = prior[i], c = prior[i - bpp];
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            const int pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            out[i] = static_cast<uint8_t>(in[i] + pred);
+        }
+        break;
     }
 }
 
@@ -718,14 +791,24 @@ void expand_pixels(const picture& pic, const uint8_t* row, png_uint_32 x0, png_u
 using header_fn = std::function<bool(png_uint_32 width, png_uint_32 height, int depth)>;
 using row_fn = std::function<void(uint32_t y, const uint16_t* rgba)>;
 using pixels_fn = std::function<void(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba)>;
+using rows_fn = std::function<void(uint32_t y, uint32_t count, const uint16_t* rgba)>;
 
 // Where a reading goes: the size, then each row whole (on_row) or in pieces
-// (on_pixels, where it is set).
+// (on_pixels, where it is set); and who reads the rows of a picture that is
+// not interlaced.
 struct row_sink {
     header_fn on_header;
     row_fn on_row;
     pixels_fn on_pixels;
+    rows_fn on_rows;  // narrow rows several at a time
+    png_bridge_row_path path = png_bridge_row_path::automatic;
 };
+
+// The stored row, filter byte included, up to which the reader unfilters a
+// plain picture's rows itself (png_bridge_row_path::automatic): below it
+// libpng's cost for each row (an inflate call on its stored blocks, the
+// row's copies and the calls between) outweighs the row's pixels.
+constexpr std::size_t OWN_ROWS_MAX_BYTES = 256;
 
 constexpr int32_t INPUT_BLOCK = 1 << 16;
 
@@ -748,14 +831,27 @@ struct reader {
     image_data data;
     image_data_view view;
     bool view_left = false;  // the file's own bytes again after the view's
+    // The rows read here rather than by libpng (read_own_rows): libpng is
+    // shown each IDAT chunk as an empty one that it leaves to the reader
+    // (own_checksum_left: the bytes of that empty chunk's checksum still to
+    // give it), and reads the chunks around them.
+    bool own_rows = false;
+    std::size_t own_checksum_left = 0;
+    uint64_t own_piece = 0;  // libpng's IDAT read size
+    uint64_t own_reach = 0;  // the rows' bytes that libpng would have by the row last made
+    bool own_adler = false;  // and their Adler-32
+    png_bridge_row_path path = png_bridge_row_path::automatic;
     fault fail;
     std::exception_ptr thrown;
     png_structp png = nullptr;
     png_infop info = nullptr;
     picture pic;
     std::vector<uint8_t> stored;    // a stored row (a pass's row at its start, as libpng puts it)
+    std::vector<uint8_t> prior;     // the row above, unfiltered, where the rows are read here
     interlaced_passes passes;       // an interlaced picture's passes
-    std::vector<uint16_t> rgba;     // a row, or a piece of one, as it is handed on
+    std::vector<uint16_t> rgba;     // a row, or a piece of one, as it is handed on; or rows for on_rows
+    uint32_t gathered = 0, gathered_from = 0;  // those rows: how many, from which
+    std::vector<uint8_t> gathered_stored;      // and as stored
 
     // The first problem is the one told (the walk after damage excepted).
     void failed(failure kind, const char* what = "")
@@ -860,6 +956,12 @@ struct reader {
     // chunk's header, and again after the image data.
     bool pull_file(uint8_t* out, std::size_t n)
     {
+        if (own_checksum_left > 0) {  // the empty IDAT chunk's checksum, not looked at
+            const std::size_t k = std::min(n, own_checksum_left);
+            std::memset(out, 0, k);
+            own_checksum_left -= k;
+            out += k, n -= k;
+        }
         // The IDAT chunk that held the last of the rows, walked to its end
         // first.
         while (view.done() && !view_left && !walk.between_chunks()) {
@@ -883,7 +985,7 @@ struct reader {
         }
         // libpng reads a chunk's header whole: the first IDAT's becomes the
         // view's.
-        if (between && n == 8 && walk.in_image_data() && !view.active())
+        if (between && n == 8 && walk.in_image_data() && !view.active() && !own_rows)
             return begin_view(out);
         return true;
     }
@@ -902,10 +1004,52 @@ struct reader {
             failed(failure::no_memory);
             return false;
         }
-        const uint32_t length = view.begin(need);
+        const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+        const uint64_t stored_row = 1 + (static_cast<uint64_t>(width) * bits + 7) / 8;
+        own_rows = !interlaced && (path == png_bridge_row_path::own ||
+                                   (path == png_bridge_row_path::automatic && stored_row <= OWN_ROWS_MAX_BYTES));
+        uint32_t length = 0;
+        if (own_rows) {
+            // An empty IDAT chunk for libpng, which it leaves to the reader.
+            png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, reinterpret_cast<png_const_bytep>("IDAT"), 1);
+            png_set_read_user_chunk_fn(png, nullptr, [](png_structp, png_unknown_chunkp) { return 1; });
+            own_checksum_left = 4;
+        } else {
+            length = view.begin(need);
+        }
         for (int i = 0; i < 4; ++i)
             header[i] = static_cast<uint8_t>(length >> (24 - 8 * i));
         return true;
+    }
+
+    // The reader's own rows: row y's stored bytes (filter byte first) wait
+    // in the output once as much has been inflated as libpng would have
+    // been handed of the view to read that row (image_data_view::reach),
+    // the last row once the stream has ended well.  False at the failure
+    // that stops libpng's reading there.
+    bool own_row_ready(uint32_t y, std::size_t stride)
+    {
+        const uint64_t before = static_cast<uint64_t>(y) * stride;
+        // A row that ends within the reach of the last one found has that
+        // reach too (or less): found again only past it.
+        if (before + stride > own_reach || own_adler) {
+            own_reach = image_data_view::reach(data.need(), before + stride, own_piece, &own_adler);
+        }
+        const uint64_t reach = own_reach;
+        const bool adler = own_adler, last = y + 1 == pic.height;
+        while (before + data.output_size() < reach || ((adler || last) && !data.settled())) {
+            if (!data_sound())
+                return false;
+            if (walk.done()) {
+                failed(failure::damaged, image_data::NOT_ENOUGH);
+                return false;
+            }
+            if (data.pending())
+                data.inflate_more();
+            else if (!walk_on())
+                return false;
+        }
+        return (!adler && !last) || data_sound();
     }
 
     // The image data inflated ahead until want bytes of rows wait, before
@@ -1021,12 +1165,35 @@ bool read_info(reader* r)
     return true;
 }
 
+// The rows gathered for on_rows handed on.
+void hand_on_gathered(reader* r, const row_sink& out)
+{
+    if (r->gathered == 0)
+        return;
+    const uint32_t from = r->gathered_from, count = r->gathered;
+    r->gathered = 0;
+    const picture& pic = r->pic;
+    const uint8_t* stored = r->gathered_stored.data();
+    if (pic.width * static_cast<std::size_t>(pic.channels * pic.depth) % 8 == 0) {
+        expand_pixels(pic, stored, 0, count * pic.width, r->rgba.data());  // whole bytes: one row of them all
+    } else {
+        for (uint32_t i = 0; i < count; ++i)
+            expand_pixels(pic, stored + i * pic.row_bytes, 0, pic.width,
+                          r->rgba.data() + 4 * static_cast<std::size_t>(i) * pic.width);
+    }
+    out.on_rows(from, count, r->rgba.data());
+}
+
 // Row y of the picture, stored, handed on: whole, or in pieces of at most
 // PNG_BRIDGE_PIECE pixels.  False at a palette index past the palette,
 // before any of the row is handed on.
-bool hand_on(reader* r, uint32_t y, const uint8_t* stored, const row_sink& out)
+// Whether row y's palette indices are all in the palette; false with the
+// failure set at the first that is not.
+inline bool in_palette(reader* r, uint32_t y, const uint8_t* stored)
 {
     const picture& pic = r->pic;
+    if (pic.colour != PNG_COLOR_TYPE_PALETTE)
+        return true;
     const png_uint_32 bad = first_past_palette(pic, stored);
     if (bad < pic.width) {
         char what[96];
@@ -1035,6 +1202,42 @@ bool hand_on(reader* r, uint32_t y, const uint8_t* stored, const row_sink& out)
                       static_cast<unsigned>(sample(stored, bad, pic.depth)), pic.entries);
         r->failed(failure::damaged, what);
         return false;
+    }
+    return true;
+}
+
+// Rows are gathered for on_rows where it is set and they are narrow.
+bool gathers(const reader* r, const row_sink& out) { return out.on_rows && r->pic.width <= PNG_BRIDGE_PIECE / 2; }
+
+// Where the next gathered row goes, as stored.
+uint8_t* gathering_slot(reader* r)
+{
+    if (r->gathered_stored.empty()) {
+        r->rgba.resize(4 * static_cast<std::size_t>(PNG_BRIDGE_PIECE));
+        r->gathered_stored.resize(PNG_BRIDGE_PIECE / r->pic.width * r->pic.row_bytes);
+    }
+    return r->gathered_stored.data() + r->gathered * r->pic.row_bytes;
+}
+
+// Row y, stored in its slot, gathered with the rows before it, and handed
+// on with them once the next would not fit.
+void gathered_row(reader* r, uint32_t y, const row_sink& out)
+{
+    if (r->gathered++ == 0)
+        r->gathered_from = y;
+    if ((r->gathered + 1) * r->pic.width > PNG_BRIDGE_PIECE)
+        hand_on_gathered(r, out);
+}
+
+bool hand_on(reader* r, uint32_t y, const uint8_t* stored, const row_sink& out)
+{
+    const picture& pic = r->pic;
+    if (!in_palette(r, y, stored))
+        return false;
+    if (gathers(r, out)) {
+        std::memcpy(gathering_slot(r), stored, pic.row_bytes);
+        gathered_row(r, y, out);
+        return true;
     }
     const png_uint_32 piece = out.on_pixels ? std::min<png_uint_32>(pic.width, PNG_BRIDGE_PIECE) : pic.width;
     if (r->rgba.empty())  // made once the first row is in
@@ -1050,9 +1253,74 @@ bool hand_on(reader* r, uint32_t y, const uint8_t* stored, const row_sink& out)
     return true;
 }
 
+// After the rows, libpng reads the chunks that follow the image data.
+bool read_end(reader* r)
+{
+    if (setjmp(png_jmpbuf(r->png)) != 0)
+        return false;
+    png_read_end(r->png, nullptr);
+    return true;
+}
+
+// The rows of a plain picture unfiltered here from the image data inflated
+// here, and handed on; then the IDAT chunk where the stream ended walked to
+// its end and the rest of the file left to libpng.  The rows and the
+// verdict are those of libpng's reading of them (read_image).
+bool read_own_rows(reader* r, const row_sink* out)
+{
+    const picture& pic = r->pic;
+    const std::size_t n = pic.row_bytes, stride = n + 1;
+    const std::size_t bpp = std::max(1, pic.channels * pic.depth / 8);
+    r->own_piece = png_get_compression_buffer_size(r->png);
+    r->data.allow_output(stride + 2 * static_cast<std::size_t>(r->own_piece) + 64);
+    r->prior.assign(n, 0);
+    const bool gather = gathers(r, *out);
+    // The rows that end by ready_end are known to be ready: those that end
+    // within the reach last found, which has been inflated.
+    uint64_t ready_end = 0, end = 0;
+    for (png_uint_32 y = 0; y < pic.height; ++y) {
+        end += stride;
+        if (end > ready_end || y + 1 == pic.height) {
+            if (!r->own_row_ready(y, stride))
+                return false;
+            ready_end = r->own_adler ? 0 : r->own_reach;
+        }
+        const uint8_t* in = r->data.output();
+        if (in[0] > 4) {
+            r->failed(failure::damaged, "bad adaptive filter value");  // libpng's words for it
+            return false;
+        }
+        if (gather) {
+            // Unfiltered into its place among the gathered rows, below the
+            // row above where that is there too.
+            uint8_t* row = gathering_slot(r);
+            unfilter(in[0], in + 1, r->gathered > 0 ? row - n : r->prior.data(), row, n, bpp);
+            r->data.handed_on(stride);
+            if (!in_palette(r, y, row))
+                return false;
+            if ((r->gathered + 2) * pic.width > PNG_BRIDGE_PIECE)
+                std::memcpy(r->prior.data(), row, n);  // the last before they are handed on
+            gathered_row(r, y, *out);
+            continue;
+        }
+        unfilter(in[0], in + 1, r->prior.data(), r->stored.data(), n, bpp);
+        r->data.handed_on(stride);
+        if (!hand_on(r, y, r->stored.data(), *out))
+            return false;
+        r->prior.swap(r->stored);
+    }
+    while (!r->walk.between_chunks()) {
+        if (!r->walk_on() || !r->data_sound())
+            return false;
+    }
+    return read_end(r);
+}
+
 // The rows read and handed on; an interlaced picture's passes first.
 bool read_image(reader* r, const row_sink* out)
 {
+    if (r->own_rows)
+        return read_own_rows(r, out);
     if (setjmp(png_jmpbuf(r->png)) != 0)
         return false;
     const picture& pic = r->pic;
@@ -1152,7 +1420,7 @@ bool read_png(reader& r, const row_sink& out)
     }
     if (static_cast<uint64_t>(pic.row_bytes) > PNG_SIZE_MAX / 4)
         throw std::bad_alloc();
-    if (r.view.active() && !r.prime(std::min<uint64_t>(r.data.need(), pic.row_bytes + 1)))
+    if ((r.view.active() || r.own_rows) && !r.prime(std::min<uint64_t>(r.data.need(), pic.row_bytes + 1)))
         return false;
     r.stored.assign(pic.row_bytes, 0);
     return read_image(&r, &out);
@@ -1167,7 +1435,9 @@ bool read_rows(const png_bridge_read_fn& read, const char* name, const row_sink&
     bool ok = false;
     try {
         reader r(read);
+        r.path = out.path;
         ok = read_png(r, out);
+        hand_on_gathered(&r, out);  // the rows before a fault as well
         if (!ok && (r.fail.kind == failure::damaged || r.fail.kind == failure::no_memory))
             r.walk_the_rest();
         fail = r.fail;
@@ -1263,6 +1533,8 @@ bool png_bridge_read_rows(const png_bridge_read_fn& read, const char* name, cons
     };
     out.on_row = rows.on_row;
     out.on_pixels = rows.on_pixels;
+    out.on_rows = rows.on_rows;
+    out.path = rows.path;
     return read_rows(read, name, out);
 }
 
