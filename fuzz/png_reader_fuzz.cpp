@@ -69,7 +69,10 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, taken how,
     rows.on_size = [&](uint32_t w, uint32_t h) {
         ++sizes;
         width = w, height = h;
-        out.stopped = static_cast<uint64_t>(w) * h > 3 * PNG_BRIDGE_PIECE;
+        // The work an input may ask for: a narrow picture of a piece's
+        // pixels, or a row or two of three pieces (rows in pieces).
+        const uint64_t pixels = static_cast<uint64_t>(w) * h;
+        out.stopped = pixels > (h <= 2 ? 3 * PNG_BRIDGE_PIECE : PNG_BRIDGE_PIECE);
         return !out.stopped;
     };
     // FNV-1a over the pixels, each its four samples as one word.
