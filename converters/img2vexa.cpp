@@ -332,6 +332,7 @@ bool convert(const picture_options& opt, const char* path, const char* name, vex
         // Rows in pieces, so that a picture of any width costs a piece's
         // worth of memory here.
         rows.on_pixels = [&](uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba) { run->pixels(y, x, n, rgba); };
+        rows.on_rows = [&](uint32_t y, uint32_t count, const uint16_t* rgba) { run->rows(y, count, rgba); };
         ok = png_bridge_read_rows(source, name, rows);
     } else if (is_jpeg(in)) {
         jpeg_rows rows;

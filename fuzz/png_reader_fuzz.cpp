@@ -5,9 +5,11 @@
 //
 // The row reader beneath it on the same bytes, handed them all at once
 // with its rows taken whole, and a few at a time with its rows taken in
-// pieces: the two readings must agree row for row and word for word, give
-// every row in order after the size, and refuse as the decoder does (which
-// may stop sooner, at a size that is no vexa image's).
+// pieces or gathered several at a time; the rows of a plain picture read
+// by libpng and by the reader itself: the readings must agree row for row
+// and word for word (those before a fault too), give every row in order
+// after the size, and refuse as the decoder does (which may stop sooner,
+// at a size that is no vexa image's).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,10 +41,15 @@ struct rows_read {
     uint32_t rows = 0;
 };
 
+// How the rows are taken: whole (on_row), in pieces (on_pixels), or
+// gathered several at a time where the reader does (on_rows).
+enum class taken { whole, in_pieces, gathered };
+
 // Reads the bytes through png_bridge_read_rows, all it asks for at once
 // (piece 0) or in pieces of 1 to piece bytes, checking the order of what it
-// hands on; its rows whole, or in pieces (on_pixels).
-rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, bool in_pieces = false)
+// hands on, the rows read by path.
+rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, taken how,
+                    png_bridge_row_path path = png_bridge_row_path::automatic)
 {
     rows_read out;
     size_t at = 0;
@@ -58,10 +65,14 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, bool in_pieces
     int sizes = 0;
     uint32_t width = 0, height = 0;
     png_bridge_rows rows;
+    rows.path = path;
     rows.on_size = [&](uint32_t w, uint32_t h) {
         ++sizes;
         width = w, height = h;
-        out.stopped = static_cast<uint64_t>(w) * h > (1u << 20);
+        // The work an input may ask for: a narrow picture of a piece's
+        // pixels, or a row or two of three pieces (rows in pieces).
+        const uint64_t pixels = static_cast<uint64_t>(w) * h;
+        out.stopped = pixels > (h <= 2 ? 3 * PNG_BRIDGE_PIECE : PNG_BRIDGE_PIECE);
         return !out.stopped;
     };
     // FNV-1a over the pixels, each its four samples as one word.
@@ -73,7 +84,15 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, bool in_pieces
         }
     };
     uint32_t x_next = 0;
-    if (in_pieces) {
+    if (how == taken::gathered) {
+        rows.on_rows = [&](uint32_t y, uint32_t count, const uint16_t* rgba) {
+            FUZZ_CHECK(sizes == 1 && y == out.rows && count >= 1 && y + count <= height);
+            FUZZ_CHECK(static_cast<uint64_t>(count) * width <= PNG_BRIDGE_PIECE);
+            hash(rgba, count * width);
+            out.rows += count;
+        };
+    }
+    if (how == taken::in_pieces) {
         rows.on_pixels = [&](uint32_t y, uint32_t x, uint32_t k, const uint16_t* rgba) {
             FUZZ_CHECK(sizes == 1 && y == out.rows && y < height);
             FUZZ_CHECK(x == x_next && k >= 1 && k <= PNG_BRIDGE_PIECE && x + k <= width);
@@ -108,12 +127,20 @@ void check_row_reader(const uint8_t* data, size_t n)
 {
     // Bytes all at once and rows whole, against bytes a few at a time and
     // rows in pieces.
-    const rows_read whole = read_rows(data, n, 0);
-    const rows_read trickled = read_rows(data, n, 13, true);
+    const rows_read whole = read_rows(data, n, 0, taken::whole);
+    const rows_read trickled = read_rows(data, n, 13, taken::in_pieces);
     FUZZ_CHECK(whole.ok == trickled.ok && whole.stopped == trickled.stopped && whole.err == trickled.err);
     FUZZ_CHECK(whole.rows == trickled.rows && whole.hash == trickled.hash);
     if (whole.stopped)
         return;
+    // libpng's reading of the rows and the reader's own, whichever the
+    // reader chose above.
+    const rows_read libpng = read_rows(data, n, 0, taken::gathered, png_bridge_row_path::libpng);
+    const rows_read own = read_rows(data, n, 5, taken::gathered, png_bridge_row_path::own);
+    for (const rows_read* r : {&libpng, &own}) {
+        FUZZ_CHECK(r->ok == whole.ok && r->stopped == whole.stopped && r->err == whole.err);
+        FUZZ_CHECK(r->rows == whole.rows && r->hash == whole.hash);
+    }
 
     png_bridge_options opt;
     opt.quantise = true;

@@ -100,7 +100,7 @@ picture_run::picture_run(const picture_options& opt, uint32_t width, uint32_t he
     : opt_(opt), geometry_(picture_place(width, height, opt.width, opt.height, opt.fit)),
       reduction_(may_reduce ? picture_reduction(geometry_) : 1),
       sampler_(geometry_, width, height, reduction_, channels_of(opt.levels)),
-      values_(std::min(sampler_.row_width(), PIECE)), linear_(linear_table().data())
+      values_(PIECE), linear_(linear_table().data())
 {
 }
 
@@ -119,17 +119,36 @@ void picture_run::pixels(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgb
     }
 }
 
+void picture_run::rows(uint32_t y, uint32_t count, const uint16_t* rgba)
+{
+    const uint32_t width = sampler_.row_width();
+    if (opt_.levels == picture_levels::rank || count * width > PIECE) {  // rank stops at its fifth colour
+        for (uint32_t i = 0; i < count; ++i)
+            pixels(y + i, 0, width, rgba + 4 * static_cast<std::size_t>(i) * width);
+        return;
+    }
+    values_of(count * width, rgba);
+    sampler_.add_rows(y, count, values_.data());
+}
+
+void picture_run::values_of(uint32_t n, const uint16_t* rgba)
+{
+    if (opt_.levels == picture_levels::grey) {
+        for (uint32_t i = 0; i < n; ++i)
+            values_[i] = linear_[picture_grey(rgba + 4 * static_cast<std::size_t>(i))];
+    } else {  // map
+        for (uint32_t i = 0; i < n; ++i)
+            values_[i] = static_cast<uint32_t>(
+                nearest_map_level(picture_over_white(rgba + 4 * static_cast<std::size_t>(i)), opt_.map));
+    }
+}
+
 void picture_run::piece(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba)
 {
     switch (opt_.levels) {
     case picture_levels::grey:
-        for (uint32_t i = 0; i < n; ++i)
-            values_[i] = linear_[picture_grey(rgba + 4 * static_cast<std::size_t>(i))];
-        break;
     case picture_levels::map:
-        for (uint32_t i = 0; i < n; ++i)
-            values_[i] = static_cast<uint32_t>(
-                nearest_map_level(picture_over_white(rgba + 4 * static_cast<std::size_t>(i)), opt_.map));
+        values_of(n, rgba);
         break;
     case picture_levels::rank:
         if (too_many_)

@@ -86,6 +86,9 @@ public:
     // Or row y in pieces, given in order from x = 0: pixels x to x + n - 1
     // of it.
     void pixels(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba);
+    // Or count whole rows from row y, one after another, at most PIECE
+    // pixels in all: a narrow picture's rows a call for many.
+    void rows(uint32_t y, uint32_t count, const uint16_t* rgba);
     // True once the picture has shown more colours than rank takes: its
     // remaining rows change nothing.
     bool refused() const { return too_many_; }
@@ -102,8 +105,13 @@ private:
     picture_geometry geometry_;
     int reduction_;
     picture_sampler sampler_;
-    // The values of a piece of a row, at most PIECE of them.
+public:
+    // The most pixels taken at once (pixels, rows).
     static constexpr uint32_t PIECE = 4096;
+
+private:
+    // The values of a piece of a row, or of rows, at most PIECE of them.
+    void values_of(uint32_t n, const uint16_t* rgba);
     std::vector<uint32_t> values_;
     const uint32_t* linear_;  // picture_linear of every 16-bit grey
     // The distinct colours seen, each 0xRRRRGGGGBBBB, for rank.

@@ -45,25 +45,108 @@ std::pair<std::size_t, std::size_t> spans_with(const std::vector<picture_span>& 
     return {from, to};
 }
 
+// A whole row's values weighed over a span of it.
+uint64_t span_sum(const picture_span& s, const uint32_t* values)
+{
+    uint64_t sum = s.w_first * values[s.first];
+    if (s.last > s.first) {
+        uint64_t mid = 0;
+        for (uint32_t i = s.first + 1; i < s.last; ++i)
+            mid += values[i];
+        sum += s.w_mid * mid + s.w_last * values[s.last];
+    }
+    return sum;
+}
+
 }  // namespace
 
-void picture_sampler::add_row(uint32_t y, const uint32_t* values) { add_pixels(y, 0, row_width_, values); }
+void picture_sampler::find_target_rows(uint32_t y)
+{
+    // After the row above, those from where its own began.
+    if (y > 0 && y == row_ + 1) {
+        while (rows_from_ < spans_y_.size() && spans_y_[rows_from_].last < y)
+            ++rows_from_, ++looked_at_;
+        rows_to_ = std::max(rows_to_, rows_from_);
+        while (rows_to_ < spans_y_.size() && spans_y_[rows_to_].first <= y)
+            ++rows_to_, ++looked_at_;
+    } else {
+        std::tie(rows_from_, rows_to_) = spans_with(spans_y_, y, &looked_at_);
+    }
+    row_ = y;
+}
+
+void picture_sampler::add_row(uint32_t y, const uint32_t* values)
+{
+    if (channels_ != 1) {
+        add_pixels(y, 0, row_width_, values);
+        return;
+    }
+    // A whole row of one channel: each target column's sum made at once,
+    // with no row sums to clear first.
+    find_target_rows(y);
+    if (rows_from_ == rows_to_)
+        return;
+    const auto cols = static_cast<std::size_t>(count_x_);
+    for (std::size_t tx = 0; tx < cols; ++tx)
+        row_sum_[tx] = span_sum(spans_x_[tx], values);
+    looked_at_ += cols + rows_to_ - rows_from_;
+    for (std::size_t ty = rows_from_; ty < rows_to_; ++ty) {
+        const picture_span& s = spans_y_[ty];
+        const uint64_t w = y == s.first ? s.w_first : y == s.last ? s.w_last : s.w_mid;
+        uint64_t* out = &acc_[ty * cols];
+        for (std::size_t tx = 0; tx < cols; ++tx)
+            out[tx] += w * row_sum_[tx];
+    }
+}
+
+void picture_sampler::add_rows(uint32_t y, uint32_t count, const uint32_t* values)
+{
+    if (channels_ != 1) {
+        for (uint32_t i = 0; i < count; ++i)
+            add_pixels(y + i, 0, row_width_, values + static_cast<std::size_t>(i) * row_width_);
+        return;
+    }
+    const auto cols = static_cast<std::size_t>(count_x_);
+    for (uint32_t i = 0; i < count;) {
+        // Rows that are no target row's first or last, and from which no
+        // target row begins, weigh the same in the same target rows: their
+        // column sums added up first, then into the target rows once.
+        find_target_rows(y + i);
+        uint32_t plain_to = y + count;  // the first row past the run
+        for (std::size_t ty = rows_from_; ty < rows_to_; ++ty)
+            plain_to = std::min(plain_to, spans_y_[ty].last);
+        if (rows_to_ < spans_y_.size())
+            plain_to = std::min(plain_to, spans_y_[rows_to_].first);
+        bool plain = rows_from_ < rows_to_ && plain_to > y + i;
+        for (std::size_t ty = rows_from_; plain && ty < rows_to_; ++ty)
+            plain = spans_y_[ty].first < y + i;
+        if (!plain) {
+            add_row(y + i, values + static_cast<std::size_t>(i) * row_width_);
+            ++i;
+            continue;
+        }
+        const uint32_t run = plain_to - (y + i);
+        std::fill(row_sum_.begin(), row_sum_.end(), 0);
+        for (uint32_t k = 0; k < run; ++k, ++i) {
+            const uint32_t* row = values + static_cast<std::size_t>(i) * row_width_;
+            for (std::size_t tx = 0; tx < cols; ++tx)
+                row_sum_[tx] += span_sum(spans_x_[tx], row);
+        }
+        row_ = y + i - 1;
+        looked_at_ += cols * run + rows_to_ - rows_from_;
+        for (std::size_t ty = rows_from_; ty < rows_to_; ++ty) {
+            uint64_t* out = &acc_[ty * cols];
+            const uint64_t w = spans_y_[ty].w_mid;
+            for (std::size_t tx = 0; tx < cols; ++tx)
+                out[tx] += w * row_sum_[tx];
+        }
+    }
+}
 
 void picture_sampler::add_pixels(uint32_t y, uint32_t x, uint32_t n, const uint32_t* values)
 {
     if (x == 0) {
-        // The target rows this row is part of: after the row above, those
-        // from where its own began.
-        if (y > 0 && y == row_ + 1) {
-            while (rows_from_ < spans_y_.size() && spans_y_[rows_from_].last < y)
-                ++rows_from_, ++looked_at_;
-            rows_to_ = std::max(rows_to_, rows_from_);
-            while (rows_to_ < spans_y_.size() && spans_y_[rows_to_].first <= y)
-                ++rows_to_, ++looked_at_;
-        } else {
-            std::tie(rows_from_, rows_to_) = spans_with(spans_y_, y, &looked_at_);
-        }
-        row_ = y;
+        find_target_rows(y);
         if (rows_from_ < rows_to_)
             std::fill(row_sum_.begin(), row_sum_.end(), 0);
     }

@@ -35,6 +35,10 @@ public:
     // x = 0: the row counts once its last piece is in.  What the sampler
     // holds does not grow with the length of a row.
     void add_pixels(uint32_t y, uint32_t x, uint32_t n, const uint32_t* values);
+    // Or count whole rows from row y, one after another (one channel):
+    // the rows that weigh the same in the same target rows are summed
+    // first, so that a narrow picture's rows cost little each.
+    void add_rows(uint32_t y, uint32_t count, const uint32_t* values);
 
     // What the weights of a target pixel add up to.
     uint64_t total() const { return total_; }
@@ -55,6 +59,9 @@ public:
     uint32_t mean(int x, int y) const { return static_cast<uint32_t>((sum(0, x, y) + total_ / 2) / total_); }
 
 private:
+    // The target rows that row y is part of, into rows_from_ and rows_to_.
+    void find_target_rows(uint32_t y);
+
     int channels_;
     int count_x_, count_y_;
     uint32_t row_width_, rows_;

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -54,11 +55,13 @@ struct reading {
     bool size_first = true;       // no row before on_size
 };
 
-reading read_png(const png_bridge_read_fn& source, bool go_on = true)
+reading read_png(const png_bridge_read_fn& source, bool go_on = true,
+                 png_bridge_row_path path = png_bridge_row_path::automatic)
 {
     reading r;
     uint32_t next = 0;
     png_bridge_rows rows;
+    rows.path = path;
     rows.on_size = [&](uint32_t w, uint32_t h) {
         ++r.sizes;
         r.width = w, r.height = h;
@@ -75,7 +78,10 @@ reading read_png(const png_bridge_read_fn& source, bool go_on = true)
     return r;
 }
 
-reading read_png(const std::string& png, int piece = 0) { return read_png(from_string(png, piece)); }
+reading read_png(const std::string& png, int piece = 0, png_bridge_row_path path = png_bridge_row_path::automatic)
+{
+    return read_png(from_string(png, piece), true, path);
+}
 
 // The same, each row taken in pieces (on_pixels): the pieces of a row must
 // follow one another from x = 0 to its end, none longer than
@@ -403,6 +409,185 @@ std::string flipped(std::string png, std::size_t at)
 
 std::string without_last(const std::string& png, std::size_t n) { return png.substr(0, png.size() - n); }
 
+// --- the two readings of a plain picture's rows ---------------------------
+
+// The rows taken several at a time (on_rows) where the reader gathers them:
+// whole rows in order, none past PNG_BRIDGE_PIECE pixels at once; on_row
+// for the others.
+reading read_in_gathered_rows(const std::string& png, int piece, png_bridge_row_path path)
+{
+    reading r;
+    uint32_t next = 0;
+    png_bridge_rows rows;
+    rows.path = path;
+    rows.on_size = [&](uint32_t w, uint32_t h) {
+        r.width = w, r.height = h;
+        return true;
+    };
+    rows.on_row = [&](uint32_t y, const uint16_t* rgba) {
+        r.in_order = r.in_order && y == next++;
+        r.rgba.insert(r.rgba.end(), rgba, rgba + 4 * static_cast<std::size_t>(r.width));
+    };
+    rows.on_rows = [&](uint32_t y, uint32_t count, const uint16_t* rgba) {
+        r.in_order = r.in_order && y == next && count >= 1 && count * r.width <= PNG_BRIDGE_PIECE;
+        next = y + count;
+        r.rgba.insert(r.rgba.end(), rgba, rgba + 4 * static_cast<std::size_t>(r.width) * count);
+    };
+    stream_capture err(PLAT_STDERR);
+    r.ok = png_bridge_read_rows(from_string(png, piece), "in", rows);
+    r.err = err.text();
+    return r;
+}
+
+// The recipe's rows filtered by turns with each of PNG's five filters (row
+// y with filter (y + first) % 5), as its image data holds them before
+// compression.
+std::string filtered_rows(const png_recipe& s, int first)
+{
+    const std::string raw = png_raw_rows(s);
+    const std::size_t stride = raw.size() / static_cast<std::size_t>(s.height), n = stride - 1;
+    const std::size_t bpp = std::max<std::size_t>(1, static_cast<std::size_t>(channels(s.color_type) * s.bit_depth / 8));
+    std::string out = raw;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(s.height); ++y) {
+        const auto* row = reinterpret_cast<const uint8_t*>(raw.data() + y * stride + 1);
+        const uint8_t* up = y == 0 ? nullptr : row - stride;
+        const int filter = static_cast<int>((y + static_cast<std::size_t>(first)) % 5);
+        out[y * stride] = static_cast<char>(filter);
+        for (std::size_t i = 0; i < n; ++i) {
+            const int a = i >= bpp ? row[i - bpp] : 0, b = up != nullptr ? up[i] : 0,
+                      c = i >= bpp && up != nullptr ? up[i - bpp] : 0;
+            int pred = 0;
+            switch (filter) {
+            case 1: pred = a; break;
+            case 2: pred = b; break;
+            case 3: pred = (a + b) / 2; break;
+            case 4: {
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                break;
+            }
+            default: break;
+            }
+            out[y * stride + 1 + i] = static_cast<char>(row[i] - pred);
+        }
+    }
+    return out;
+}
+
+// libpng's row reading and the reader's own, on one file: the same verdict,
+// the same words and the same rows handed on (those before a fault too),
+// the bytes given whole or a few at a time; the reader's choice among them
+// is one of the two.
+void expect_the_same_readings(const std::string& png, const std::string& what)
+{
+    for (int piece : {0, 7}) {
+        const reading libpng = read_png(png, piece, png_bridge_row_path::libpng);
+        const reading own = read_png(png, piece, png_bridge_row_path::own);
+        const reading chosen = read_png(png, piece);
+        EXPECT_EQ(own.ok, libpng.ok) << what;
+        EXPECT_EQ(own.err, libpng.err) << what;
+        EXPECT_EQ(own.rgba.size(), libpng.rgba.size()) << what;
+        EXPECT_TRUE(own.rgba == libpng.rgba) << what;
+        EXPECT_TRUE(chosen.err == libpng.err && chosen.rgba == libpng.rgba) << what;
+        for (const png_bridge_row_path path : {png_bridge_row_path::libpng, png_bridge_row_path::own}) {
+            const reading gathered = read_in_gathered_rows(png, piece, path);
+            EXPECT_TRUE(gathered.in_order) << what;
+            EXPECT_TRUE(gathered.err == libpng.err && gathered.rgba == libpng.rgba) << what << ", rows gathered";
+        }
+    }
+}
+
+// Every colour type and depth, each of the five filters on every row
+// position, at widths from one pixel to past where the reader takes the
+// rows itself (256 bytes a stored row), whole and spoilt: cut inside its
+// image data, a filter past the five, its stream short, without its end or
+// going on past its rows.
+TEST(png_rows, OwnRowsAreLibpngsRows)
+{
+    const struct {
+        int color_type;
+        std::vector<int> depths;
+    } types[] = {
+        {PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}},  {PNG_COLOR_TYPE_RGB, {8, 16}},
+        {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}},  {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}},
+        {PNG_COLOR_TYPE_RGB_ALPHA, {8, 16}},
+    };
+    for (const auto& t : types) {
+        for (int depth : t.depths) {
+            const kind_case kind{"", t.color_type, depth, false, true, colour_chunks::srgb};
+            const int bits = channels(t.color_type) * depth;
+            // Stored rows (with the filter byte) of 255, 256 and 257 bytes, where
+            // the depth allows.
+            std::vector<int> widths = {1, 2, 3, 5, 8, 17};
+            for (int bytes : {255, 256, 257}) {
+                const int w = (bytes - 1) * 8 / bits;
+                if (1 + (w * bits + 7) / 8 == bytes)
+                    widths.push_back(w);
+            }
+            for (int width : widths) {
+                png_recipe s = kind_recipe(kind);
+                s.width = width;
+                s.height = 7;
+                const std::string good = make_png(s);
+                const std::string what = "colour type " + std::to_string(t.color_type) + ", " + std::to_string(depth) +
+                                         " bits, " + std::to_string(width) + " wide";
+                for (int first = 0; first < 5; ++first) {
+                    const std::string rows = filtered_rows(s, first);
+                    const std::string png = with_image_data(good, zlib_stream(rows));
+                    const reading r = read_png(png, 0, png_bridge_row_path::own);
+                    ASSERT_TRUE(r.ok) << what << ": " << r.err;
+                    EXPECT_TRUE(r.rgba == expected_rgba(s)) << what << ", filters from " << first;
+                    expect_the_same_readings(png, what + ", filters from " + std::to_string(first));
+                }
+                const std::string rows = filtered_rows(s, 0);
+                std::string bad_filter = rows;
+                bad_filter[3 * (rows.size() / 7)] = 5;
+                const std::string png = with_image_data(good, zlib_stream(rows));
+                const std::size_t idat = find_chunk(png, "IDAT");
+                const struct {
+                    const char* name;
+                    std::string png;
+                } spoilt[] = {
+                    {"cut early in its image data", png.substr(0, idat + 12)},
+                    {"cut in its image data", png.substr(0, idat + 8 + (png.size() - idat - 20) / 2)},
+                    {"cut before IEND", without_last(png, 12)},
+                    {"a filter past the five", with_image_data(good, zlib_stream(bad_filter))},
+                    {"its stream a byte short", with_image_data(good, zlib_stream(rows.substr(0, rows.size() - 1)))},
+                    {"its stream without its end", with_image_data(good, without_last(zlib_stream(rows), 4))},
+                    {"its stream past its rows", with_image_data(good, zlib_stream(rows + '\0'))},
+                };
+                for (const auto& c : spoilt)
+                    expect_the_same_readings(c.png, what + ", " + c.name);
+            }
+        }
+    }
+}
+
+// A picture of many stored blocks' rows (libpng reads its image data a
+// piece at a time, ahead of the row it makes), cut or spoilt at many
+// places: the reader's own rows stop at the row where libpng's stop.
+TEST(png_rows, OwnRowsStopWhereLibpngsStop)
+{
+    png_recipe s;
+    s.width = 61;
+    s.height = 2500;  // 62 bytes a stored row: 155,000 bytes, three blocks
+    s.samples = [](int x, int y) { return std::vector<uint32_t>{sample_at(x, y, 0, 8)}; };
+    const std::string good = make_png(s);
+    const std::string rows = filtered_rows(s, 0);
+    const std::string stream = zlib_stream(rows);
+    const std::string png = with_image_data(good, stream);
+    const std::size_t idat = find_chunk(png, "IDAT");
+    for (std::size_t k = 1; k < 40; ++k) {
+        const std::size_t cut = idat + 8 + (stream.size() * k) / 40;
+        expect_the_same_readings(png.substr(0, cut), "cut at " + std::to_string(cut));
+        std::string bad = rows;
+        bad[(rows.size() * k / 40) / 62 * 62] = 9;
+        expect_the_same_readings(with_image_data(good, zlib_stream(bad)), "bad filter at " + std::to_string(k));
+        expect_the_same_readings(with_image_data(good, zlib_stream(rows.substr(0, rows.size() * k / 40))),
+                                 "short at " + std::to_string(k));
+    }
+}
+
 struct spoilt {
     const char* name;
     std::string png;
@@ -638,18 +823,23 @@ TEST(png_rows, InflatesLittleMoreThanTheRowsTake)
     const png_recipe s = levels_recipe();
     const std::string good = make_png(s);
     const uint64_t rows = png_raw_rows(s).size();  // 48 x 49
-
-    uint64_t before = inflated_bytes_so_far;
-    ASSERT_TRUE(read_png(good).ok);
-    EXPECT_EQ(inflated_bytes_so_far - before, 2 * rows);
-
     const std::string bomb = with_image_data(good, zlib_stream(png_raw_rows(s), 16 << 20));
-    before = inflated_bytes_so_far;
-    const reading r = read_png(bomb);
-    const uint64_t inflated = inflated_bytes_so_far - before;
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.err, "in is a damaged PNG: image data beyond its 48 rows\r\n");
-    EXPECT_LE(inflated, 2 * rows + 1) << "of " << (16 << 20) + rows;
+
+    // libpng's row reading inflates the stored blocks again; the reader's
+    // own takes the rows as it has inflated them.
+    for (const auto& [path, times] : {std::pair{png_bridge_row_path::libpng, 2}, std::pair{png_bridge_row_path::own, 1}}) {
+        SCOPED_TRACE(times == 2 ? "libpng's rows" : "the reader's own rows");
+        uint64_t before = inflated_bytes_so_far;
+        ASSERT_TRUE(read_png(good, 0, path).ok);
+        EXPECT_EQ(inflated_bytes_so_far - before, times * rows);
+
+        before = inflated_bytes_so_far;
+        const reading r = read_png(bomb, 0, path);
+        const uint64_t inflated = inflated_bytes_so_far - before;
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.err, "in is a damaged PNG: image data beyond its 48 rows\r\n");
+        EXPECT_LE(inflated, times * rows + 1) << "of " << (16 << 20) + rows;
+    }
 #endif
 }
 

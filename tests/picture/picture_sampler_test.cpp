@@ -2,6 +2,7 @@
 // the weights of a few small cases worked by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -19,12 +20,18 @@ std::vector<uint32_t> random_values(std::size_t n, uint32_t seed, uint32_t top)
     return v;
 }
 
+// The sums of the rows added one at a time, or (batch > 0) batch rows a
+// call through add_rows.
 std::vector<uint64_t> sampled(const picture_geometry& g, uint32_t w, uint32_t h, int reduction,
-                              const std::vector<uint32_t>& values)
+                              const std::vector<uint32_t>& values, uint32_t batch = 0)
 {
     picture_sampler s(g, w, h, reduction, 1);
-    for (uint32_t y = 0; y < s.rows(); ++y)
-        s.add_row(y, &values[static_cast<std::size_t>(y) * s.row_width()]);
+    for (uint32_t y = 0; y < s.rows(); y += batch == 0 ? 1 : batch) {
+        if (batch == 0)
+            s.add_row(y, &values[static_cast<std::size_t>(y) * s.row_width()]);
+        else
+            s.add_rows(y, std::min(batch, s.rows() - y), &values[static_cast<std::size_t>(y) * s.row_width()]);
+    }
     std::vector<uint64_t> sums;
     for (int y = 0; y < g.y.count; ++y) {
         for (int x = 0; x < g.x.count; ++x)
@@ -51,6 +58,26 @@ TEST(picture_sampler, IsTheAreaMeanOfItsDefinition)
                         << target.first << "x" << target.second;
                 }
             }
+        }
+    }
+}
+
+// Rows added many at a time (the runs of rows that weigh the same summed
+// first) give the sums of rows added one by one: narrow and tall pictures,
+// runs that begin and end at target rows' edges or across them.
+TEST(picture_sampler, RowsAddedManyAtATimeAddUpTheSame)
+{
+    const uint32_t sizes[][2] = {{1, 5000}, {3, 997}, {2, 48}, {1, 1}, {5, 49}, {7, 200}, {40, 100}};
+    uint32_t seed = 100;
+    for (const auto& size : sizes) {
+        for (picture_fit fit : {picture_fit::fit, picture_fit::fill, picture_fit::stretch}) {
+            const uint32_t w = size[0], h = size[1];
+            const picture_geometry g = picture_place(w, h, 48, 48, fit);
+            const std::vector<uint32_t> values = random_values(std::size_t(w) * h, seed++, 1u << 24);
+            const std::vector<uint64_t> one_by_one = sampled(g, w, h, 1, values);
+            for (uint32_t batch : {1u, 2u, 7u, 100u, 4096u})
+                ASSERT_EQ(sampled(g, w, h, 1, values, batch), one_by_one)
+                    << w << "x" << h << " fit " << int(fit) << ", " << batch << " rows a call";
         }
     }
 }

@@ -1,0 +1,100 @@
+// The PNG row reader: any valid PNG read row by row from a source of bytes.
+//
+//     png_rows_sink rows;
+//     rows.on_size = [](uint32_t width, uint32_t height) { return true; };  // false: stop
+//     rows.on_row = [](uint32_t y, const uint16_t* rgba) { ... };           // width pixels
+//     if (!png_rows_read(source, "picture.png", rows)) ...  // the one line that says why is out
+//
+// What it reads: grey of 1 to 16 bits, RGB, palette with or without
+// transparency, grey or RGB with alpha, interlaced or not; the samples as
+// the file stores them (no gAMA, sRGB, iCCP or cHRM chunk changes them),
+// each pixel as four 16-bit samples, R, G, B and A.
+//
+// What it refuses, each with one line on standard error that names the
+// file: not a PNG; a file cut short; a bad checksum (with the chunk's
+// name); a chunk without a name; damage, with libpng's reason or the
+// reader's (image data that inflates past its rows, found one byte past
+// them, so that an inflate bomb costs no more than its rows; a stream that
+// ends short or not at all; a palette index past the palette); a read
+// error; a lack of memory; an interlaced picture whose passes would need
+// more than READ_MAX_MEMORY (read_limits.h).  After damage the rest of the
+// file is still walked, so that a cut or a bad checksum further on is what
+// is told.
+//
+// How: every chunk is walked here as it comes (name, length, checksum);
+// libpng reads the chunks before and after the image data, with no
+// transformation.  The image data is inflated here; where a stored row is
+// short the reader unfilters the rows itself, and otherwise libpng reads
+// them from the inflated rows handed to it again as stored blocks (its
+// filters are faster on wide rows than the reader's).  What the reader
+// holds follows the image data that has come, never the header alone.
+//
+// png_rows_whole checks a file held in memory the same way before it is
+// decoded: the signature and every chunk up to IEND.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+// A source of bytes: reads up to n bytes into buf, returns the count (0 at the end), -1 on a read error.
+using png_rows_read_fn = std::function<int32_t(uint8_t* buf, int32_t n)>;
+
+// The most pixels of a row that on_pixels is handed at once.
+constexpr uint32_t PNG_ROWS_PIECE = 4096;
+
+// What the row reader hands on.  on_size is called once, before any row, with the picture's
+// width and height; returning false stops the reading (the reader then returns false and prints
+// nothing: the caller has said why).  on_row is then called for y = 0 .. height - 1 in order with
+// width pixels of four 16-bit samples each, R, G, B, A: the values as stored in the file (no gamma
+// of any chunk applied), scaled exactly to 16 bits (v * 65535 / (2^bit_depth - 1), so 8-bit v
+// becomes v * 257); grey in all three of R, G, B; palette entries expanded; tRNS applied; A = 65535
+// where the file has no alpha.
+//
+// Where on_pixels is set it is called in place of on_row: row y in pieces, on_pixels(y, x, n, rgba)
+// for x = 0 and on, each piece n pixels (at most PNG_ROWS_PIECE) from where the last ended, up to
+// the width.  A row is handed on whole or not at all: a palette index past the palette is found
+// before its first piece.  Read so, a row costs the reader no more than a piece's RGBA.
+//
+// Where on_rows is set too, rows of at most PNG_ROWS_PIECE / 2 pixels are handed on several at
+// a time, so that a narrow picture does not pay a call for each of its pixels: on_rows(y, count,
+// rgba) with count whole rows from row y, one after another, at most PNG_ROWS_PIECE pixels in
+// all.  The rows before a fault are handed on before the reader returns.
+//
+// Who reads the rows of a picture that is not interlaced: libpng's row reader, or the reader
+// itself, unfiltering the rows it has inflated (automatic: where a stored row is short, so that
+// libpng's cost for each row does not outweigh its pixels).  Both hand on the same rows and come
+// to the same verdict on every file; the choice is there for the tests and the fuzz target that
+// hold them to it.
+enum class png_rows_path { automatic, libpng, own };
+
+struct png_rows_sink {
+    std::function<bool(uint32_t width, uint32_t height)> on_size;
+    std::function<void(uint32_t y, const uint16_t* rgba)> on_row;
+    std::function<void(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba)> on_pixels;
+    std::function<void(uint32_t y, uint32_t count, const uint16_t* rgba)> on_rows;
+    png_rows_path path = png_rows_path::automatic;
+};
+
+// Reads a PNG from read and hands its rows to rows.  True when the whole picture was read;
+// false after one line on standard error that names the file (name): not a PNG, truncated, a bad
+// checksum, damaged (the same messages as png_rows_whole), or when on_size said stop.
+//
+// Rows are handed on as they are read, so a false may follow rows already given (a file cut
+// short after them, a bad checksum in a later chunk).  A read error (-1) is "cannot read NAME",
+// and a lack of memory "out of memory reading NAME".  read is called with n of at most 65536 and
+// must not return more than n; an exception from read, on_size, on_row or on_pixels passes
+// through to the caller once the reader has let go of what it holds.
+//
+// Any size a PNG can state is read (on_size decides), and memory follows the image data as it
+// comes: nothing is made for the rows until the data of the first has been inflated, so a
+// header that states millions of pixels a row over a few bytes of data costs those bytes.  Then
+// it is a few stored rows (libpng's and the reader's) and the row's RGBA (with on_pixels, a
+// piece's); an interlaced picture adds its stored passes, held as they come: 36 MB for an 8-bit
+// RGB 4000 x 3000.  One whose passes would pass READ_MAX_MEMORY is refused after on_size, before
+// any of its data is read, with "NAME needs more than 256 MiB to read".
+bool png_rows_read(const png_rows_read_fn& read, const char* name, const png_rows_sink& rows);
+
+// The signature, then every chunk up to IEND whole and with its checksum;
+// false after the one line that says why (the messages of png_rows_read).
+bool png_rows_whole(const uint8_t* data, std::size_t n, const char* name);
