@@ -162,9 +162,9 @@ std::vector<tool_option> options(picture_options* opt, given* g)
     std::vector<std::string> sizes = tool_size_words();
     std::vector<std::string> size_notes = sizes;
     const picture_options defaults;
+    const vexa_size_row* default_size = vexa_size_of(defaults.width, defaults.height);
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const vexa_size_row& row = vexa_size_table[i];
-        if (row.width == defaults.width && row.height == defaults.height)
+        if (&vexa_size_table[i] == default_size)
             size_notes[i] += " (the default)";
     }
     std::vector<std::string> dithers, dither_notes;
