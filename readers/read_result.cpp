@@ -28,7 +28,9 @@ int32_t read_result_text(const read_result& r, char* out, int32_t size)
     const size_t room = size > 0 ? static_cast<size_t>(size) : 0;
     const char* name = r.name != nullptr ? r.name : "";
     const char* kind = r.kind != nullptr ? r.kind : "picture";
-    const auto width = static_cast<unsigned long long>(r.width), height = static_cast<unsigned long long>(r.height);
+    // 64-bit numbers in decimal through std::to_string, which every host's
+    // C library formats alike.
+    const std::string width = std::to_string(r.width), height = std::to_string(r.height);
     const unsigned long x = r.x, y = r.y;
     switch (r.status) {
     case read_status::ok:
@@ -55,12 +57,13 @@ int32_t read_result_text(const read_result& r, char* out, int32_t size)
     case read_status::no_pixels:
         return std::snprintf(out, room, "%s has no pixels", name);
     case read_status::too_large:
-        return std::snprintf(out, room, "%s is too large: %llu x %llu pixels (at most %s)", name, width, height, r.detail);
+        return std::snprintf(out, room, "%s is too large: %s x %s pixels (at most %s)", name, width.c_str(), height.c_str(),
+                             r.detail);
     case read_status::too_much_memory:
-        return std::snprintf(out, room, "%s needs more than %llu MiB to read", name,
-                             static_cast<unsigned long long>(READ_MAX_MEMORY >> 20));
+        return std::snprintf(out, room, "%s needs more than %s MiB to read", name,
+                             std::to_string(READ_MAX_MEMORY >> 20).c_str());
     case read_status::wrong_size:
-        return std::snprintf(out, room, "%s is %llu x %llu pixels; %s", name, width, height, r.detail);
+        return std::snprintf(out, room, "%s is %s x %s pixels; %s", name, width.c_str(), height.c_str(), r.detail);
     case read_status::not_a_level: {
         const unsigned long unit = r.white / 255;  // 1, or 257 at 16 bits
         return std::snprintf(out, room, "%s: pixel %lu,%lu is grey %lu, not a level (0, %lu, %lu or %lu); -quantise takes the nearest",
