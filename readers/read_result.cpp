@@ -50,6 +50,10 @@ int32_t read_result_text(const read_result& r, char* out, int32_t size)
     case read_status::not_read_here:
         return std::snprintf(out, room, "%s is a %s, which this build of img2vexa does not read (it was built without %s)",
                              name, kind, r.detail);
+    case read_status::not_png:
+        return std::snprintf(out, room, "%s is not a PNG", name);
+    case read_status::bad_checksum:
+        return std::snprintf(out, room, "%s has a bad checksum in its %.4s chunk", name, r.detail);
     case read_status::truncated:
         return std::snprintf(out, room, "%s is a truncated %s", name, kind);
     case read_status::damaged:

@@ -28,7 +28,9 @@ enum class read_status : int16_t {
     empty,             // NAME is empty
     not_a_picture,     // NAME is neither a PNG nor a JPEG
     not_read_here,     // NAME is a KIND, which this build of img2vexa does not read (it was built without DETAIL)
+    not_png,           // NAME is not a PNG
     truncated,         // NAME is a truncated KIND
+    bad_checksum,      // NAME has a bad checksum in its DETAIL chunk
     damaged,           // NAME is a damaged KIND: DETAIL
     no_pixels,         // NAME has no pixels
     too_large,         // NAME is too large: W x H pixels (at most DETAIL)
@@ -52,6 +54,8 @@ struct read_result {
     uint32_t y = 0;
     uint32_t value = 0;          // not_a_level: its grey; not_one_level: the block's side
     uint32_t white = 0;          // not_a_level: the grey of white, 255 or 65535
+    // damaged: the damage; too_large: the bound; wrong_size: the sizes
+    // allowed; bad_checksum: the chunk's name; not_read_here: the library.
     char detail[READ_DETAIL_BYTES] = {};
 };
 
