@@ -22,8 +22,8 @@ seconds=${1:-60}
 all=$(ls fuzz/corpus)
 alone=${*:-$all}
 cpu=${FUZZ_CPU:-$(($(nproc) - 1))}
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j 8 >/dev/null
+. bench/setup.sh
+bench_build fuzz
 rm -rf build/fuzz/rate
 mkdir -p build/fuzz/rate
 status=0

@@ -33,14 +33,8 @@ root=$PWD
 mem_kb=${HOSTILE_MEM_KB:-4194304}
 seconds=${HOSTILE_SECONDS:-120}
 
-for pkg in time python3 coreutils libjpeg62-turbo-dev libpng-dev libbenchmark-dev; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing="${missing:-} $pkg"
-done
-if [ -n "${missing:-}" ]; then
-    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null
-fi
+. bench/setup.sh
+bench_install time python3 coreutils libjpeg62-turbo-dev libpng-dev libbenchmark-dev
 
 if [ $# -gt 0 ]; then
     bin=$1
@@ -57,8 +51,7 @@ if [ -n "$before" ]; then
     [ -x "$before" ] || { echo "no img2vexa at $before" >&2; exit 1; }
 fi
 
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$(nproc)" --target img_bench >/dev/null
+bench_build bench img_bench
 tool=$root/build/bench/bench/img_bench
 
 work=$(mktemp -d)

@@ -14,19 +14,12 @@
 set -eu
 cd "$(dirname "$0")/.."
 runs=${BENCH_RUNS:-9}
-for pkg in imagemagick time python3 libjpeg62-turbo-dev libpng-dev libbenchmark-dev; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing="${missing:-} $pkg"
-done
-if [ -n "${missing:-}" ]; then
-    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null
-fi
+. bench/setup.sh
+bench_install imagemagick time python3 libjpeg62-turbo-dev libpng-dev libbenchmark-dev
 # ImageMagick's own program, whatever else is called convert on the PATH.
 im=$(ls /usr/bin/convert-im6.q16 /usr/bin/convert-im7.q16 /usr/bin/magick 2>/dev/null | head -n 1)
 [ -n "$im" ] || { echo "ImageMagick's convert not found" >&2; exit 1; }
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$(nproc)" --target img2vexa img_bench >/dev/null
+bench_build bench img2vexa img_bench
 bin=$PWD/build/bench/bin/img2vexa
 tool=$PWD/build/bench/bench/img_bench
 work=$(mktemp -d)

@@ -160,7 +160,7 @@ bool read_png_greys(const std::string& file, std::vector<double>* grey, uint32_t
     };
     const bool ok = png_bridge_read_rows(
         [&](uint8_t* buf, int32_t n) { return static_cast<int32_t>(std::fread(buf, 1, static_cast<std::size_t>(n), f)); },
-        file.c_str(), rows);
+        file.c_str(), rows, nullptr);
     std::fclose(f);
     return ok;
 }

@@ -6,13 +6,15 @@
 # file's chunks.
 # Usage: bench/png_bomb.sh [runs, default 10].  PNG2VEXA names another
 # png2vexa to time (an earlier build, say: then 1 run is plenty), BOMB_MB the
-# file's size in MB (default 60).
+# file's size in MB (default 60).  Installs hyperfine with apt-get (through
+# sudo when not root).
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-10}
+. bench/setup.sh
+bench_install hyperfine python3
 if [ -z "${PNG2VEXA:-}" ]; then
-    cmake --preset bench >/dev/null
-    cmake --build --preset bench --target png2vexa >/dev/null
+    bench_build bench png2vexa
     PNG2VEXA=build/bench/bin/png2vexa
 fi
 work=$(mktemp -d)

@@ -35,22 +35,14 @@ cd "$(dirname "$0")/.."
 sizes=${PNG_FLOOR_SIZES:-"1000x750 2000x1500 4000x3000 8000x6000 16000x12000"}
 pkgs="libvips-tools time python3 libpng-dev zlib1g-dev"
 [ "${PNG_FLOOR_CALLGRIND:-0}" = 1 ] && pkgs="$pkgs valgrind"
-for pkg in $pkgs; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing="${missing:-} $pkg"
-done
-if [ -n "${missing:-}" ]; then
-    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null
-fi
-cmake --preset bench >/dev/null
-jobs=$(nproc)
-[ "$jobs" -gt 8 ] && jobs=8
+. bench/setup.sh
+# shellcheck disable=SC2086  # the names, one word each
+bench_install $pkgs
 if [ -z "${IMG2VEXA:-}" ]; then
-    cmake --build --preset bench -j "$jobs" --target img2vexa png_floor >/dev/null
+    bench_build bench img2vexa png_floor
     IMG2VEXA=$PWD/build/bench/bin/img2vexa
 else
-    cmake --build --preset bench -j "$jobs" --target png_floor >/dev/null
+    bench_build bench png_floor
     IMG2VEXA=$(cd "$(dirname "$IMG2VEXA")" && pwd)/$(basename "$IMG2VEXA")
 fi
 tool=$PWD/build/bench/bench/png_floor

@@ -4,6 +4,7 @@
 //
 //     tool_report(TOOL_CANNOT_MAKE_PNG, name, why);   cannot make the PNG of NAME: WHY
 //     tool_report(r);                                 cannot open face.vxa: No such file or directory
+//     tool_report(read);                              photo.jpg is a truncated JPEG
 //
 // The machine programs keep the machine's lines (plat_report,
 // plat_report_result in dos_out.h), which give no reason.
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "dos_out.h"
+#include "read_result.h"
 
 // What a front-end could not do, as it says it before the name.
 enum tool_failure : int {
@@ -33,3 +35,8 @@ void tool_report(const plat_result& r);
 
 // The line of a result, as plat_result_text makes it, in a string.
 std::string tool_result_text(const plat_result& r);
+
+// A picture reader's failure as read_result_text words it, on a line of its
+// own; nothing for a success, nor for a reading the caller stopped or the
+// row reader has already told.
+void tool_report(const read_result& r);

@@ -162,9 +162,9 @@ std::vector<tool_option> options(picture_options* opt, given* g)
     std::vector<std::string> sizes = tool_size_words();
     std::vector<std::string> size_notes = sizes;
     const picture_options defaults;
+    const vexa_size_row* default_size = vexa_size_of(defaults.width, defaults.height);
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const vexa_size_row& row = vexa_size_table[i];
-        if (row.width == defaults.width && row.height == defaults.height)
+        if (&vexa_size_table[i] == default_size)
             size_notes[i] += " (the default)";
     }
     std::vector<std::string> dithers, dither_notes;
@@ -294,7 +294,9 @@ bool is_png(const input& in)
 
 bool is_jpeg(const input& in) { return in.head_n >= 3 && in.head[0] == 0xFF && in.head[1] == 0xD8 && in.head[2] == 0xFF; }
 
-// Reads the picture into img.  False after one line naming the file.
+// Reads the picture into img.  False after one line naming the file: the
+// refusal to open it (said by tool_open_read), or the reader's result, or
+// this program's own, through the reporter.
 bool convert(const picture_options& opt, const char* path, const char* name, vexa_image* img)
 {
     input in;
@@ -304,16 +306,16 @@ bool convert(const picture_options& opt, const char* path, const char* name, vex
     errno = 0;
     in.head_n = host_read(in.fd, in.head, sizeof in.head);
     const int read_err = errno;
-    bool ok = false;
+    read_result why;
     std::optional<picture_run> run;
     // The size is known: refused when too large, otherwise the run made.
     const auto start = [&](uint32_t width, uint32_t height, bool may_reduce) {
         if (width == 0 || height == 0) {
-            plat_printf(PLAT_STDERR, "%s has no pixels\n", name);
+            why = read_failed(read_status::no_pixels, name);
             return false;
         }
         if (static_cast<uint64_t>(width) * height > READ_MAX_PIXELS) {
-            read_report_too_large(name, width, height, (std::to_string(READ_MAX_PIXELS) + " pixels").c_str());
+            why = read_too_large(name, width, height, (std::to_string(READ_MAX_PIXELS) + " pixels").c_str());
             return false;
         }
         run.emplace(opt, width, height, may_reduce);
@@ -322,10 +324,13 @@ bool convert(const picture_options& opt, const char* path, const char* name, vex
     const auto row = [&](uint32_t y, const uint16_t* rgba) { run->row(y, rgba); };
     const auto source = [&](uint8_t* buf, int32_t n) { return in.read(buf, n); };
 
+    bool ok = false;
+    read_result got;  // the reader's
     if (in.head_n < 0) {
-        tool_report(TOOL_CANNOT_READ, name, read_err != 0 ? std::strerror(read_err) : nullptr);
+        why = read_failed(read_status::cannot_read, name);
+        why.err = read_err;
     } else if (in.head_n == 0) {
-        plat_printf(PLAT_STDERR, "%s is empty\n", name);
+        why = read_failed(read_status::empty, name);
     } else if (is_png(in)) {
         png_bridge_rows rows;
         rows.on_size = [&](uint32_t width, uint32_t height) { return start(width, height, false); };
@@ -333,23 +338,26 @@ bool convert(const picture_options& opt, const char* path, const char* name, vex
         // worth of memory here.
         rows.on_pixels = [&](uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba) { run->pixels(y, x, n, rgba); };
         rows.on_rows = [&](uint32_t y, uint32_t count, const uint16_t* rgba) { run->rows(y, count, rgba); };
-        ok = png_bridge_read_rows(source, name, rows);
+        ok = png_bridge_read_rows(source, name, rows, &got);
     } else if (is_jpeg(in)) {
         jpeg_rows rows;
         rows.on_size = [&](uint32_t width, uint32_t height) { return start(width, height, true) ? run->reduction() : 0; };
         rows.on_row = row;
-        ok = jpeg_read_rows(source, name, rows);
+        ok = jpeg_read_rows(source, name, rows, &got);
     } else {
-        plat_printf(PLAT_STDERR, "%s is neither a PNG nor a JPEG\n", name);
+        why = read_failed(read_status::not_a_picture, name);
     }
+    // The reader's result says why, unless start stopped it and said so.
+    if (got.status != read_status::ok && got.status != read_status::stopped)
+        why = got;
     tool_close(in.fd);
-    if (!ok)
-        return false;
-    if (run->finish(img) == picture_status::too_many_colours) {
-        plat_printf(PLAT_STDERR, "%s has more than 4 colours, the most that -levels:rank takes\n", name);
-        return false;
+    if (ok && run->finish(img) == picture_status::too_many_colours) {
+        why = read_failed(read_status::too_many_colours, name);
+        ok = false;
     }
-    return true;
+    if (!ok)
+        tool_report(why);
+    return ok;
 }
 
 }  // namespace

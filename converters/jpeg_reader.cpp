@@ -1,6 +1,7 @@
 // JPEG through libjpeg(-turbo): bytes pulled from the caller's source as the
 // decoder asks, errors (and the warnings that mean damaged data) brought
-// back by a long jump and told in one line, the rows widened to 16-bit RGBA.
+// back by a long jump and given back as a result, the rows widened to
+// 16-bit RGBA.
 //
 // Three watches keep a reading bounded whatever the file says:
 // - the source follows the stream's layout as it hands bytes on (markers,
@@ -22,7 +23,6 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "dos_out.h"
 #include "jpeg_reader.h"
 #include "read_limits.h"
 
@@ -446,28 +446,50 @@ bool decode(decoding* d, const jpeg_rows& rows, std::vector<uint8_t>* samples, s
     return true;
 }
 
-// The line for a reading that libjpeg ended.
-void report_libjpeg(decoding* d, const char* name)
+// What went wrong in a reading that libjpeg ended.
+read_result libjpeg_failure(decoding* d, const char* name)
 {
     switch (d->err.pub.msg_code) {
     case JERR_IMAGE_TOO_BIG:
-        read_report_too_large(name, d->cinfo.image_width, d->cinfo.image_height,
+        return read_too_large(name, d->cinfo.image_width, d->cinfo.image_height,
                               (std::to_string(JPEG_MAX_DIMENSION) + " pixels a side").c_str());
-        return;
     case JERR_NO_BACKING_STORE:  // what it says when a buffer would pass max_memory_to_use
-        read_report_memory(name);
-        return;
-    default:
-        char text[JMSG_LENGTH_MAX];
-        d->err.pub.format_message(reinterpret_cast<j_common_ptr>(&d->cinfo), text);
-        plat_printf(PLAT_STDERR, "%s is a damaged JPEG: %s\n", name, text);
-        return;
+        return read_too_much_memory(name);
+    default: {
+        read_result r = read_failed(read_status::damaged, name, "JPEG");
+        static_assert(JMSG_LENGTH_MAX <= READ_DETAIL_BYTES);
+        d->err.pub.format_message(reinterpret_cast<j_common_ptr>(&d->cinfo), r.detail);
+        return r;
     }
+    }
+}
+
+// What went wrong in a reading that stopped.
+read_result failure_of(decoding* d, const char* name)
+{
+    read_result r = read_failed(read_status::damaged, name, "JPEG");
+    switch (d->err.why) {
+    case stop::read_error:
+        return read_failed(read_status::cannot_read, name);
+    case stop::ended:
+        return read_failed(read_status::truncated, name, "JPEG");
+    case stop::no_marker:
+        read_set_detail(&r, "no marker where one must be");
+        return r;
+    case stop::scans:
+        read_set_detail(&r, "its scans cover the picture more than %s times", std::to_string(MAX_PASSES).c_str());
+        return r;
+    case stop::memory:
+        return read_too_much_memory(name);
+    case stop::libjpeg:
+        break;
+    }
+    return libjpeg_failure(d, name);
 }
 
 }  // namespace
 
-bool jpeg_read_rows(const jpeg_read_fn& read, const char* name, const jpeg_rows& rows)
+bool jpeg_read_rows(const jpeg_read_fn& read, const char* name, const jpeg_rows& rows, read_result* r)
 {
     // The bytes are only ever read where the source has put them: no need
     // to clear 64 KiB first for each reading.
@@ -488,29 +510,8 @@ bool jpeg_read_rows(const jpeg_read_fn& read, const char* name, const jpeg_rows&
     d.scans.pub.progress_monitor = on_progress;
     bool stopped = false;
     const bool ok = decode(&d, rows, &samples, &rgba, &stopped);
-    if (!ok && !stopped) {
-        switch (d.err.why) {
-        case stop::read_error:
-            plat_printf(PLAT_STDERR, "cannot read %s\n", name);
-            break;
-        case stop::ended:
-            plat_printf(PLAT_STDERR, "%s is a truncated JPEG\n", name);
-            break;
-        case stop::no_marker:
-            plat_printf(PLAT_STDERR, "%s is a damaged JPEG: no marker where one must be\n", name);
-            break;
-        case stop::scans:
-            plat_printf(PLAT_STDERR, "%s is a damaged JPEG: its scans cover the picture more than %s times\n", name,
-                        std::to_string(MAX_PASSES).c_str());
-            break;
-        case stop::memory:
-            read_report_memory(name);
-            break;
-        case stop::libjpeg:
-            report_libjpeg(&d, name);
-            break;
-        }
-    }
+    if (r != nullptr)
+        *r = ok ? read_result{} : stopped ? read_failed(read_status::stopped, name) : failure_of(&d, name);
     jpeg_destroy_decompress(&d.cinfo);
     return ok;
 }

@@ -10,7 +10,7 @@
 // sampling).
 //
 // Whatever a file says, a reading stays bounded (read_limits.h), each
-// refusal one line that names the file:
+// refusal a result (read_result.h) whose line names the file:
 // - more than 65500 pixels a side (the most libjpeg takes): too large;
 // - coefficients of more than READ_MAX_MEMORY: refused after on_size, from
 //   the header, before they are allocated; libjpeg's own memory is held to
@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "read_result.h"
+
 // A source of bytes: up to n bytes into buf, the count (0 at the end), -1
 // when the read fails.
 using jpeg_read_fn = std::function<int32_t(uint8_t* buf, int32_t n)>;
@@ -34,7 +36,7 @@ using jpeg_read_fn = std::function<int32_t(uint8_t* buf, int32_t n)>;
 struct jpeg_rows {
     // Once, before any row, with the picture's width and height: the
     // reduction to decode at (1, 2, 4 or 8), or 0 to stop (the reader then
-    // returns false and prints nothing: the caller has said why).
+    // returns false with read_status::stopped: the caller knows why).
     std::function<int(uint32_t width, uint32_t height)> on_size;
     // Then for y = 0 .. ceil(height / reduction) - 1 in order: that many
     // times ceil(width / reduction) pixels of R, G, B, A, each an 8-bit
@@ -42,9 +44,10 @@ struct jpeg_rows {
     std::function<void(uint32_t y, const uint16_t* rgba)> on_row;
 };
 
-
-// Reads a JPEG from read (its first bytes included).  True when the whole
-// picture was read; false after one line on standard error that names the
-// file (name): a read error, truncated, damaged, or no JPEG reader in this
-// build; or when on_size said stop.
-bool jpeg_read_rows(const jpeg_read_fn& read, const char* name, const jpeg_rows& rows);
+// Reads a JPEG from read (its first bytes included), printing nothing.  True
+// when the whole picture was read (*r then ok); false with *r saying why,
+// its line naming the file (name): cannot_read (a read error), truncated,
+// damaged (libjpeg's words, or the reader's), too_large, too_much_memory,
+// not_read_here (no JPEG reader in this build), or stopped when on_size
+// said stop.  r may be null.
+bool jpeg_read_rows(const jpeg_read_fn& read, const char* name, const jpeg_rows& rows, read_result* r);

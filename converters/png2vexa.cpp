@@ -88,10 +88,14 @@ bool read_all(const char* file, std::vector<uint8_t>* bytes)
 int convert(vexa_image* img, const png_bridge_options& opt, const char* in, const char* out)
 {
     std::vector<uint8_t> png;
-    if (read_all(in, &png) && png_bridge_decode(png.data(), png.size(), tool_file_label(in, true), opt, img) &&
-        tool_save_vexa(img, out))
-        return TOOL_DONE;
-    return TOOL_FAILED;
+    if (!read_all(in, &png))
+        return TOOL_FAILED;
+    read_result r;
+    if (!png_bridge_decode(png.data(), png.size(), tool_file_label(in, true), opt, img, &r)) {
+        tool_report(r);
+        return TOOL_FAILED;
+    }
+    return tool_save_vexa(img, out) ? TOOL_DONE : TOOL_FAILED;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "png_rows.h"
+#include "read_result.h"
 #include "vexa.h"
 
 constexpr int PNG_BRIDGE_MAX_SCALE = 8;
@@ -48,20 +49,24 @@ bool png_bridge_encode(const vexa_image* img, const png_bridge_options& opt, std
 bool png_bridge_encode_grey(const uint8_t* rows, uint32_t width, uint32_t height, std::size_t stride, int bit_depth,
                             std::vector<uint8_t>* png, std::string* why);
 
-// Decodes PNG bytes into img (its pixels, size, height and width).  1 when
-// it is a vexa image; 0 after one line on standard error that names the
-// file (name): not a PNG, truncated, a bad checksum, damaged, a wrong size, a
-// grey that is not a level, a block of more than one level.  img is then
-// unchanged.
-int16_t png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, const png_bridge_options& opt,
-                          vexa_image* img);
+// Decodes PNG bytes into img (its pixels, size, height and width).  True
+// when it is a vexa image (*r then ok); false with *r saying why, its line
+// naming the file (name): wrong_size, not_a_level (the first pixel whose
+// grey is none), not_one_level (the first block of more than one level),
+// or told: not a PNG, truncated, a bad checksum or damaged, which the row
+// reader has said on standard error itself.  img is then unchanged.  r may
+// be null.
+bool png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, const png_bridge_options& opt,
+                       vexa_image* img, read_result* r);
 
 // The row reader's names as the bridge's (png_rows.h).
 using png_bridge_read_fn = png_rows_read_fn;
 using png_bridge_row_path = png_rows_path;
 using png_bridge_rows = png_rows_sink;
 constexpr uint32_t PNG_BRIDGE_PIECE = PNG_ROWS_PIECE;
-inline bool png_bridge_read_rows(const png_bridge_read_fn& read, const char* name, const png_bridge_rows& rows)
-{
-    return png_rows_read(read, name, rows);
-}
+
+// png_rows_read, its verdict as a result: true (*r ok) when the whole
+// picture was read; false with stopped when rows.on_size said stop, and
+// otherwise told (the row reader has said why on standard error).  r may be
+// null.
+bool png_bridge_read_rows(const png_bridge_read_fn& read, const char* name, const png_bridge_rows& rows, read_result* r);

@@ -1,11 +1,11 @@
 // PNG to vexa image: the rows of the PNG row reader (png_rows.h), each
 // grey and block checked against the levels.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "dos_out.h"
 #include "png_bridge.h"
 #include "png_rows.h"
 #include "vexa_levels.h"
@@ -13,18 +13,18 @@
 namespace {
 
 // The row of the size table that a picture of width x height fits at the
-// scale, or -1.
-int size_row(uint32_t width, uint32_t height, int scale)
+// scale, or null.
+const vexa_size_row* size_at_scale(uint32_t width, uint32_t height, int scale)
 {
-    for (int i = 0; i < VEXA_SIZE_ROWS; ++i) {
-        const vexa_size_row& row = vexa_size_table[i];
-        if (width == static_cast<uint32_t>(row.width * scale) && height == static_cast<uint32_t>(row.height * scale))
-            return i;
-    }
-    return -1;
+    const auto s = static_cast<uint32_t>(scale);
+    if (width % s != 0 || height % s != 0 || width / s > INT16_MAX || height / s > INT16_MAX)
+        return nullptr;
+    return vexa_size_of(static_cast<int32_t>(width / s), static_cast<int32_t>(height / s));
 }
 
-void report_size(const char* name, uint32_t width, uint32_t height, int scale)
+// A picture of a size no vexa image has at the scale: the sizes it may be,
+// and the scales at which it would fit.
+read_result wrong_size(const char* name, uint32_t width, uint32_t height, int scale)
 {
     std::string sizes;
     for (int i = 0; i < VEXA_SIZE_ROWS; ++i) {
@@ -34,15 +34,17 @@ void report_size(const char* name, uint32_t width, uint32_t height, int scale)
     }
     std::string fits;
     for (int s = 1; s <= PNG_BRIDGE_MAX_SCALE; ++s) {
-        if (size_row(width, height, s) >= 0)
+        if (size_at_scale(width, height, s) != nullptr)
             fits += (fits.empty() ? "; " : " or ") + std::string("-scale:") + std::to_string(s);
     }
     if (!fits.empty())
         fits += " would fit";
     const std::string at = scale == 1 ? "" : " at -scale:" + std::to_string(scale);
-    plat_printf(PLAT_STDERR, "%s is %lu x %lu pixels; a vexa image%s is %s%s\n", name,
-                static_cast<unsigned long>(width), static_cast<unsigned long>(height), at.c_str(), sizes.c_str(),
-                fits.c_str());
+    read_result r = read_failed(read_status::wrong_size, name);
+    r.width = width;
+    r.height = height;
+    read_set_detail(&r, "a vexa image%s is %s%s", at.c_str(), sizes.c_str(), fits.c_str());
+    return r;
 }
 
 // A pixel's grey with its alpha laid over white.  A picture of 8 bits or
@@ -64,13 +66,44 @@ uint32_t grey_over_white(const uint16_t* rgba, bool wide)
     return (c * a + 255 * (255 - a) + 127) / 255;
 }
 
+// What the row reader said, for the result: that it has told why itself,
+// or that on_size stopped it (stopped).
+read_result row_reader_failure(const char* name, bool stopped)
+{
+    return read_failed(stopped ? read_status::stopped : read_status::told, name);
+}
+
 }  // namespace
 
-int16_t png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, const png_bridge_options& opt,
-                          vexa_image* img)
+bool png_bridge_read_rows(const png_bridge_read_fn& read, const char* name, const png_bridge_rows& rows, read_result* r)
 {
-    if (!png_rows_whole(data, n, name))
-        return 0;
+    bool stopped = false;
+    png_rows_sink sink = rows;
+    if (rows.on_size) {
+        sink.on_size = [&](uint32_t width, uint32_t height) {
+            stopped = !rows.on_size(width, height);
+            return !stopped;
+        };
+    }
+    const bool ok = png_rows_read(read, name, sink);
+    if (r != nullptr)
+        *r = ok ? read_result{} : row_reader_failure(name, stopped);
+    return ok;
+}
+
+bool png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, const png_bridge_options& opt,
+                       vexa_image* img, read_result* r)
+{
+    read_result why;
+    const auto fail = [&]() {
+        if (r != nullptr)
+            *r = why;
+        return false;
+    };
+    if (!png_rows_whole(data, n, name)) {
+        why = row_reader_failure(name, false);
+        return fail();
+    }
     std::size_t taken = 0;
     const png_rows_read_fn from_memory = [&](uint8_t* buf, int32_t want) {
         const std::size_t k = std::min(static_cast<std::size_t>(want), n - taken);
@@ -83,14 +116,14 @@ int16_t png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, 
     // bit depth is IHDR's, the first chunk's, which the reader has checked
     // by the time it states the size.
     uint32_t width = 0;
-    int row = -1;
+    const vexa_size_row* size = nullptr;
     const bool wide = n > 24 && data[24] == 16;
     std::vector<uint32_t> grey;
     png_rows_sink greys;
     greys.on_size = [&](uint32_t w, uint32_t h) {
-        row = size_row(w, h, opt.scale);
-        if (row < 0) {
-            report_size(name, w, h, opt.scale);
+        size = size_at_scale(w, h, opt.scale);
+        if (size == nullptr) {
+            why = wrong_size(name, w, h, opt.scale);
             return false;
         }
         width = w;
@@ -101,8 +134,11 @@ int16_t png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, 
         for (uint32_t x = 0; x < width; ++x)
             grey[static_cast<std::size_t>(y) * width + x] = grey_over_white(rgba + 4 * static_cast<std::size_t>(x), wide);
     };
-    if (!png_rows_read(from_memory, name, greys))
-        return 0;
+    if (!png_rows_read(from_memory, name, greys)) {
+        if (why.status == read_status::ok)  // not the size: the row reader has said why
+            why = row_reader_failure(name, false);
+        return fail();
+    }
 
     const uint32_t white = wide ? 65535 : 255;
     const uint32_t unit = white / 255;  // 1, or 257 at 16 bits
@@ -111,21 +147,20 @@ int16_t png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, 
         for (std::size_t i = 0; i < pixels; ++i) {
             const uint32_t v = grey[i];
             if (v % (85 * unit) != 0) {
-                plat_printf(PLAT_STDERR,
-                            "%s: pixel %lu,%lu is grey %lu, not a level (0, %lu, %lu or %lu); -quantise takes the "
-                            "nearest\n",
-                            name, static_cast<unsigned long>(i % width), static_cast<unsigned long>(i / width),
-                            static_cast<unsigned long>(v), static_cast<unsigned long>(85 * unit),
-                            static_cast<unsigned long>(170 * unit), static_cast<unsigned long>(white));
-                return 0;
+                why = read_failed(read_status::not_a_level, name);
+                why.x = static_cast<uint32_t>(i % width);
+                why.y = static_cast<uint32_t>(i / width);
+                why.value = v;
+                why.white = white;
+                return fail();
             }
         }
     }
 
     vexa_image out = *img;
-    out.size = vexa_size_table[row].size;
-    out.height = vexa_size_table[row].height;
-    out.width = vexa_size_table[row].width;
+    out.size = size->size;
+    out.height = size->height;
+    out.width = size->width;
     const int s = opt.scale;
     for (int y = 0; y < out.height; ++y) {
         for (int x = 0; x < out.width; ++x) {
@@ -140,9 +175,11 @@ int16_t png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, 
                 }
             }
             if (!opt.quantise && !even) {
-                plat_printf(PLAT_STDERR, "%s: the %d x %d block at pixel %d,%d is not one level; -quantise takes its mean\n",
-                            name, s, s, x * s, y * s);
-                return 0;
+                why = read_failed(read_status::not_one_level, name);
+                why.value = static_cast<uint32_t>(s);
+                why.x = static_cast<uint32_t>(x * s);
+                why.y = static_cast<uint32_t>(y * s);
+                return fail();
             }
             int level = vexa_nearest_level(sum, static_cast<uint64_t>(s) * s, white);
             if (opt.reverse)
@@ -151,5 +188,7 @@ int16_t png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, 
         }
     }
     *img = out;
-    return 1;
+    if (r != nullptr)
+        *r = read_result{};
+    return true;
 }

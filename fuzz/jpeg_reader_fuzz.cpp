@@ -20,6 +20,13 @@
 
 namespace {
 
+// A reader's result as the line a program would print for it.
+std::string said(const read_result& r)
+{
+    const std::string line = read_result_line(r);
+    return line.empty() ? line : line + "\r\n";
+}
+
 // Larger pictures are stopped at their size: a fuzzed header may say any
 // size, and the bounds that matter are the reader's, which hold at any.
 constexpr uint64_t MOST_PIXELS = 1u << 14;
@@ -76,8 +83,9 @@ rows_read read_rows(const uint8_t* data, size_t n, int reduction, int32_t piece)
         }
     };
     silent_streams quiet;
-    out.ok = jpeg_read_rows(source, "in", rows);
-    out.err = quiet.err;
+    read_result why;
+    out.ok = jpeg_read_rows(source, "in", rows, &why);
+    out.err = quiet.err + said(why);
     FUZZ_CHECK(sizes <= 1);
     if (out.ok) {
         FUZZ_CHECK(sizes == 1 && out.rows == height && out.err.empty());

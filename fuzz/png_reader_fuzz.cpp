@@ -20,6 +20,13 @@
 
 namespace {
 
+// A reader's result as the line a program would print for it.
+std::string said(const read_result& r)
+{
+    const std::string line = read_result_line(r);
+    return line.empty() ? line : line + "\r\n";
+}
+
 void check_refusal(const std::string& err)
 {
     FUZZ_CHECK(err.compare(0, 2, "in") == 0 || err.compare(0, 6, "cannot") == 0);
@@ -109,7 +116,7 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, taken how,
         };
     }
     silent_streams quiet;
-    out.ok = png_bridge_read_rows(source, "in", rows);
+    out.ok = png_bridge_read_rows(source, "in", rows, nullptr);
     out.err = quiet.err;
     FUZZ_CHECK(x_next == 0);  // no row handed on in part
     FUZZ_CHECK(sizes <= 1);
@@ -148,8 +155,9 @@ void check_row_reader(const uint8_t* data, size_t n)
     std::string err;
     {
         silent_streams quiet;
-        png_bridge_decode(data, n, "in", opt, &img);
-        err = quiet.err;
+        read_result why;
+        png_bridge_decode(data, n, "in", opt, &img, &why);
+        err = quiet.err + said(why);
     }
     if (whole.ok)
         FUZZ_CHECK(err.empty() || size_line(err));
@@ -169,12 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
             opt.scale = scale;
             opt.quantise = quantise != 0;
             vexa_image img{};
-            int16_t ok;
+            bool ok;
             std::string err;
             {
                 silent_streams quiet;
-                ok = png_bridge_decode(data, n, "in", opt, &img);
-                err = quiet.err;
+                read_result why;
+                ok = png_bridge_decode(data, n, "in", opt, &img, &why);
+                err = quiet.err + said(why);
             }
             if (!ok) {
                 FUZZ_CHECK(img.size == 0 && img.height == 0);
@@ -195,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
                 back.reverse = reverse != 0;
                 vexa_image again{};
                 silent_streams quiet;
-                FUZZ_CHECK(png_bridge_decode(png.data(), png.size(), "again", back, &again) == 1);
+                FUZZ_CHECK(png_bridge_decode(png.data(), png.size(), "again", back, &again, nullptr));
                 FUZZ_CHECK(again.size == img.size);
                 for (int32_t i = 0; i < img.size; ++i)
                     FUZZ_CHECK(again.pixels[i] == (reverse ? static_cast<uint8_t>(~img.pixels[i]) : img.pixels[i]));

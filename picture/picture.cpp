@@ -65,22 +65,12 @@ int nearest_map_level(const std::array<uint32_t, 3>& c, const std::array<uint32_
     return best;
 }
 
-}  // namespace
-
-uint32_t picture_grey(const uint16_t* rgba)
-{
-    const uint32_t c = luma(rgba[0], rgba[1], rgba[2]);
-    return rgba[3] == 65535 ? c : over_white(c, rgba[3]);
-}
-
-uint32_t picture_linear_of_grey(uint32_t grey) { return linear_table()[grey]; }
-
-std::array<uint32_t, 3> picture_over_white(const uint16_t* rgba)
-{
-    return {over_white(rgba[0], rgba[3]), over_white(rgba[1], rgba[3]), over_white(rgba[2], rgba[3])};
-}
-
-std::array<int, 4> picture_rank_levels(int n, uint32_t grey_of_middle)
+// The levels that n distinct colours take (n from 1 to 4), lightest first:
+// 4 colours levels 0 to 3; 3 colours levels 0, 1 or 2, and 3 (the middle one
+// the level whose grey is nearer its own, grey_of_middle from 0 to 65535);
+// 2 colours levels 0 and 3; 1 colour the level nearest its grey (given as
+// grey_of_middle).
+std::array<int, 4> rank_levels(int n, uint32_t grey_of_middle)
 {
     switch (n) {
     case 1:
@@ -94,6 +84,21 @@ std::array<int, 4> picture_rank_levels(int n, uint32_t grey_of_middle)
     default:
         return {0, 1, 2, 3};
     }
+}
+
+}  // namespace
+
+uint32_t picture_grey(const uint16_t* rgba)
+{
+    const uint32_t c = luma(rgba[0], rgba[1], rgba[2]);
+    return rgba[3] == 65535 ? c : over_white(c, rgba[3]);
+}
+
+uint32_t picture_linear_of_grey(uint32_t grey) { return linear_table()[grey]; }
+
+std::array<uint32_t, 3> picture_over_white(const uint16_t* rgba)
+{
+    return {over_white(rgba[0], rgba[3]), over_white(rgba[1], rgba[3]), over_white(rgba[2], rgba[3])};
 }
 
 picture_run::picture_run(const picture_options& opt, uint32_t width, uint32_t height, bool may_reduce)
@@ -192,7 +197,7 @@ picture_status picture_run::finish(vexa_image* out)
         });
         const int n = static_cast<int>(order.size());
         const uint32_t middle = n == 0 ? 0 : grey_of_key(colours_[order[n == 3 ? 1 : 0]]);
-        const std::array<int, 4> levels = picture_rank_levels(std::max(n, 1), middle);
+        const std::array<int, 4> levels = rank_levels(std::max(n, 1), middle);
         for (std::size_t r = 0; r < order.size(); ++r)
             slot_light[order[r]] = level_light[static_cast<std::size_t>(levels[r])];
     }
@@ -221,12 +226,10 @@ picture_status picture_run::finish(vexa_image* out)
 
     vexa_image img = *out;
     img.size = -1;
-    for (const vexa_size_row& row : vexa_size_table) {
-        if (row.width == opt_.width && row.height == opt_.height) {
-            img.size = row.size;
-            img.height = row.height;
-            img.width = row.width;
-        }
+    if (const vexa_size_row* row = vexa_size_of(opt_.width, opt_.height)) {
+        img.size = row->size;
+        img.height = row->height;
+        img.width = row->width;
     }
     for (int y = 0; y < img.height; ++y) {
         for (int x = 0; x < img.width; ++x) {

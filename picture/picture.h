@@ -62,13 +62,6 @@ uint32_t picture_linear_of_grey(uint32_t grey);
 // Each of R, G and B laid over white by its alpha.
 std::array<uint32_t, 3> picture_over_white(const uint16_t* rgba);
 
-// The levels that n distinct colours take (n from 1 to 4), lightest first:
-// 4 colours levels 0 to 3; 3 colours levels 0, 1 or 2, and 3 (the middle one
-// the level whose grey is nearer its own, grey_of_middle from 0 to 65535);
-// 2 colours levels 0 and 3; 1 colour the level nearest its grey (given as
-// grey_of_middle).
-std::array<int, 4> picture_rank_levels(int n, uint32_t grey_of_middle);
-
 class picture_run {
 public:
     // A picture of width x height pixels (each at least 1).  may_reduce: the

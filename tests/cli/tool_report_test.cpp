@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dos_out.h"
+#include "read_result.h"
 #include "support/capture.h"
 #include "tool_report.h"
 
@@ -58,6 +59,29 @@ TEST(ToolReport, AResultWithTheHostsReason)
         stream_capture err(PLAT_STDERR);
         tool_report(c.r);
         EXPECT_EQ(err.text(), c.line.empty() ? "" : c.line + "\r\n");
+    }
+}
+
+// A reader's result is said as its line, once; a success, a reading the
+// caller stopped and one the row reader has told say nothing.
+TEST(ToolReport, AReadersResultAsItsLine)
+{
+    const struct {
+        read_result r;
+        std::string said;
+    } cases[] = {
+        {read_failed(read_status::truncated, "a.jpg", "JPEG"), "a.jpg is a truncated JPEG\r\n"},
+        {read_failed(read_status::empty, "standard input"), "standard input is empty\r\n"},
+        {read_result{}, ""},
+        {read_failed(read_status::stopped, "a.png"), ""},
+        {read_failed(read_status::told, "a.png"), ""},
+    };
+    for (const auto& c : cases) {
+        stream_capture out(PLAT_STDOUT);
+        stream_capture err(PLAT_STDERR);
+        tool_report(c.r);
+        EXPECT_EQ(err.text(), c.said);
+        EXPECT_EQ(out.text(), "");
     }
 }
 

@@ -83,9 +83,15 @@ reading read_jpeg(source* src, int reduction = 1)
         for (std::size_t i = 0; i < 4 * static_cast<std::size_t>(out_width); ++i)
             r.hash = (r.hash ^ rgba[i]) * 1099511628211u;
     };
+    // The reader prints nothing: what it refused is the result's line.
+    stream_capture out(PLAT_STDOUT);
     stream_capture err(PLAT_STDERR);
-    r.ok = jpeg_read_rows(src->fn(), "in", rows);
-    r.err = err.text();
+    read_result result;
+    r.ok = jpeg_read_rows(src->fn(), "in", rows, &result);
+    EXPECT_EQ(out.text() + err.text(), "");
+    EXPECT_EQ(r.ok, result.status == read_status::ok);
+    const std::string line = read_result_line(result);
+    r.err = line.empty() ? line : line + "\r\n";
     return r;
 }
 

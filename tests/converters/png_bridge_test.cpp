@@ -73,7 +73,7 @@ reading read_png(const png_bridge_read_fn& source, bool go_on = true,
         r.rgba.insert(r.rgba.end(), rgba, rgba + 4 * static_cast<std::size_t>(r.width));
     };
     stream_capture err(PLAT_STDERR);
-    r.ok = png_bridge_read_rows(source, "in", rows);
+    r.ok = png_bridge_read_rows(source, "in", rows, nullptr);
     r.err = err.text();
     return r;
 }
@@ -108,7 +108,7 @@ reading read_in_pieces(const std::string& png)
         r.rgba.insert(r.rgba.end(), rgba, rgba + 4 * static_cast<std::size_t>(n));
     };
     stream_capture err(PLAT_STDERR);
-    r.ok = png_bridge_read_rows(from_string(png), "in", rows);
+    r.ok = png_bridge_read_rows(from_string(png), "in", rows, nullptr);
     r.err = err.text();
     r.in_order = r.in_order && pieces_right && x_next == 0;
     return r;
@@ -434,7 +434,7 @@ reading read_in_gathered_rows(const std::string& png, int piece, png_bridge_row_
         r.rgba.insert(r.rgba.end(), rgba, rgba + 4 * static_cast<std::size_t>(r.width) * count);
     };
     stream_capture err(PLAT_STDERR);
-    r.ok = png_bridge_read_rows(from_string(png, piece), "in", rows);
+    r.ok = png_bridge_read_rows(from_string(png, piece), "in", rows, nullptr);
     r.err = err.text();
     return r;
 }
@@ -656,9 +656,10 @@ TEST_P(spoilt_png, IsRefusedWithTheDecodersMessage)
     {
         stream_capture err(PLAT_STDERR);
         vexa_image img{};
-        EXPECT_EQ(png_bridge_decode(reinterpret_cast<const uint8_t*>(c.png.data()), c.png.size(), "in",
-                                    png_bridge_options{}, &img),
-                  0);
+        read_result r;
+        EXPECT_FALSE(png_bridge_decode(reinterpret_cast<const uint8_t*>(c.png.data()), c.png.size(), "in",
+                                       png_bridge_options{}, &img, &r));
+        EXPECT_EQ(r.status, read_status::told);  // the row reader's line, said by it
         decoded = err.text();
     }
     if (c.message.empty()) {
@@ -680,6 +681,85 @@ TEST_P(spoilt_png, IsRefusedWithTheDecodersMessage)
 
 INSTANTIATE_TEST_SUITE_P(files, spoilt_png, ::testing::ValuesIn(spoilt_files()),
                          [](const ::testing::TestParamInfo<spoilt>& info) { return std::string(info.param.name); });
+
+// The decoder's own refusals come back as results, nothing printed: the
+// size that is no vexa image's (with the scales that would fit), the first
+// pixel whose grey is no level's, the first block of more than one level;
+// the picture is left as it was.  A good picture's result is ok.
+TEST(PngBridgeDecode, RefusesWithAResultAndPrintsNothing)
+{
+    png_recipe grey_at = levels_recipe();
+    grey_at.samples = [](int x, int y) { return std::vector<uint32_t>{x == 17 && y == 30 ? 128u : 255u}; };
+    png_recipe wide = levels_recipe();
+    wide.bit_depth = 16;
+    wide.samples = [](int x, int) { return std::vector<uint32_t>{x == 3 ? 1u : 65535u}; };
+    png_recipe blocks = levels_recipe();
+    blocks.width = blocks.height = 96;
+    blocks.samples = [](int x, int y) { return std::vector<uint32_t>{x == 9 && y == 5 ? 0u : 255u}; };
+    png_recipe odd = levels_recipe();
+    odd.width = 50;
+    png_recipe big = levels_recipe();
+    big.width = big.height = 192;
+    const struct {
+        const char* name;
+        std::string png;
+        int scale;
+        read_status status;
+        std::string line;
+    } cases[] = {
+        {"good", make_png(levels_recipe()), 1, read_status::ok, ""},
+        {"not_a_level", make_png(grey_at), 1, read_status::not_a_level,
+         "in: pixel 17,30 is grey 128, not a level (0, 85, 170 or 255); -quantise takes the nearest"},
+        {"not_a_level_16_bit", make_png(wide), 1, read_status::not_a_level,
+         "in: pixel 3,0 is grey 1, not a level (0, 21845, 43690 or 65535); -quantise takes the nearest"},
+        {"not_one_level", make_png(blocks), 2, read_status::not_one_level,
+         "in: the 2 x 2 block at pixel 8,4 is not one level; -quantise takes its mean"},
+        {"no_size", make_png(odd), 1, read_status::wrong_size,
+         "in is 50 x 48 pixels; a vexa image is 48 x 48, 32 x 32 or 64 x 24"},
+        {"size_at_other_scales", make_png(big), 3, read_status::wrong_size,
+         "in is 192 x 192 pixels; a vexa image at -scale:3 is 144 x 144, 96 x 96 or 192 x 72; -scale:4 or -scale:6 "
+         "would fit"},
+    };
+    for (const auto& c : cases) {
+        vexa_image img{};
+        img.size = 7;
+        read_result r = read_failed(read_status::told, "stale");
+        png_bridge_options opt;
+        opt.scale = c.scale;
+        stream_capture out(PLAT_STDOUT);
+        stream_capture err(PLAT_STDERR);
+        const bool ok = png_bridge_decode(reinterpret_cast<const uint8_t*>(c.png.data()), c.png.size(), "in", opt, &img, &r);
+        EXPECT_EQ(out.text() + err.text(), "") << c.name;
+        EXPECT_EQ(ok, c.status == read_status::ok) << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(read_result_line(r), c.line) << c.name;
+        EXPECT_EQ(img.size, ok ? 576 : 7) << c.name;
+    }
+}
+
+// png_bridge_read_rows tells a reading its on_size stopped from one the row
+// reader refused (and has said why itself).
+TEST(PngBridgeReadRows, StoppedAndToldAreTwoResults)
+{
+    const std::string good = make_png(levels_recipe());
+    const std::string cut = good.substr(0, good.size() - 20);
+    for (const bool go_on : {true, false}) {
+        for (const std::string* png : {&good, &cut}) {
+            png_bridge_rows rows;
+            rows.on_size = [go_on](uint32_t, uint32_t) { return go_on; };
+            rows.on_row = [](uint32_t, const uint16_t*) {};
+            read_result r;
+            stream_capture err(PLAT_STDERR);
+            const bool ok = png_bridge_read_rows(from_string(*png), "in", rows, &r);
+            const read_status expected = !go_on ? read_status::stopped
+                                         : png == &good ? read_status::ok
+                                                        : read_status::told;
+            EXPECT_EQ(ok, expected == read_status::ok);
+            EXPECT_EQ(r.status, expected) << go_on << " " << png->size();
+            EXPECT_EQ(err.text(), expected == read_status::told ? "in is a truncated PNG\r\n" : "");
+        }
+    }
+}
 
 // What a valid stream may hold beyond its rows is taken: an empty stored
 // block (a full flush) before the end, and bytes after the stream's end.
@@ -783,7 +863,7 @@ TEST(png_rows, RowsThatFillTheBlocksAndChunksExactlyOrNot)
                 wrong += rgba[4 * x] != grey(x, y) * 257 || rgba[4 * x + 3] != 65535;
         };
         stream_capture err(PLAT_STDERR);
-        EXPECT_TRUE(png_bridge_read_rows(from_string(png), "in", rows)) << c.width << " x " << c.height;
+        EXPECT_TRUE(png_bridge_read_rows(from_string(png), "in", rows, nullptr)) << c.width << " x " << c.height;
         EXPECT_EQ(err.text(), "");
         EXPECT_EQ(next, c.height);
         EXPECT_EQ(wrong, 0u) << c.width << " x " << c.height;
@@ -972,7 +1052,7 @@ TEST(png_rows, AWideRowInPiecesHoldsItsStoredBytesNotItsRgba)
     {
         stream_capture err(PLAT_STDERR);
         const heap_watch watch;
-        ok = png_bridge_read_rows(from_string(png), "in", rows);
+        ok = png_bridge_read_rows(from_string(png), "in", rows, nullptr);
         peak = watch.peak();
     }
     EXPECT_TRUE(ok);
@@ -1116,7 +1196,7 @@ TEST(png_rows, ManyRowsAreReadAsTheyComeInLittleMemory)
     {
         const png_bridge_read_fn source = [&stream](uint8_t* buf, int32_t n) { return stream.read(buf, n); };
         const heap_watch watch;
-        ok = png_bridge_read_rows(source, "in", rows);
+        ok = png_bridge_read_rows(source, "in", rows, nullptr);
         peak = watch.peak();
     }
     ASSERT_TRUE(ok);
