@@ -4,6 +4,9 @@
 # an install component (tools, screen, ...), so that a package takes the
 # components it holds.  A program added later installs with this one line.
 function(vexa_install_program target component)
+  if(EMSCRIPTEN)
+    return()  # the WebAssembly build makes no program
+  endif()
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
   set_target_properties(${target} PROPERTIES VEXA_INSTALL_COMPONENT ${component})
   set_property(GLOBAL APPEND PROPERTY VEXA_PROGRAMS ${target})

@@ -1,28 +1,38 @@
-# The Windows cross build's libraries, the ones the Linux build uses: zlib
-# from Debian's MinGW-w64 package, and libpng, libjpeg-turbo and SDL2 built
-# as static MinGW-w64 libraries from Debian's source packages of the Linux
-# build's versions (scripts/mingw-deps.sh).  They are built here, at
-# configure time, once per build tree, into deps/prefix, where find_package
-# (PNG, JPEG, SDL2) then finds them; a later configure finds them built and
-# keeps them.  deps/VERSIONS says what each was built from.
-option(VEXA_MINGW_DEPS "Build libpng, libjpeg-turbo and SDL2 for the Windows build from Debian's sources" ON)
+# The cross builds' libraries, the ones the Linux build uses, built as
+# static libraries from Debian's source packages of the Linux build's
+# versions (scripts/mingw-deps.sh): for the Windows build libpng,
+# libjpeg-turbo and SDL2 by MinGW-w64 (zlib from Debian's MinGW-w64
+# package), for the WebAssembly build (Emscripten) zlib, libpng and
+# libjpeg-turbo by emcc.  They are built here, at configure time, once per
+# build tree, into deps/prefix, where find_package (PNG, JPEG, SDL2) then
+# finds them; a later configure finds them built and keeps them.
+# deps/VERSIONS says what each was built from.
+option(VEXA_MINGW_DEPS "Build the cross build's libraries from Debian's sources" ON)
 if(NOT VEXA_MINGW_DEPS)
   return()
 endif()
 
+if(EMSCRIPTEN)
+  set(vexa_deps_target wasm)
+  set(vexa_deps_what "WebAssembly")
+else()
+  set(vexa_deps_target mingw)
+  set(vexa_deps_what "MinGW-w64")
+endif()
 set(VEXA_MINGW_DEPS_DIR ${PROJECT_BINARY_DIR}/deps)
 get_filename_component(vexa_toolchain "${CMAKE_TOOLCHAIN_FILE}" ABSOLUTE BASE_DIR "${PROJECT_BINARY_DIR}")
-message(STATUS "MinGW-w64 libraries in ${VEXA_MINGW_DEPS_DIR} (built the first time: a few minutes)")
+message(STATUS "${vexa_deps_what} libraries in ${VEXA_MINGW_DEPS_DIR} (built the first time: a few minutes)")
 execute_process(
   COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/mingw-deps.sh build ${VEXA_MINGW_DEPS_DIR} ${vexa_toolchain}
+    ${vexa_deps_target}
   RESULT_VARIABLE vexa_deps_rc)
 if(NOT vexa_deps_rc EQUAL 0)
-  message(FATAL_ERROR "the MinGW-w64 libraries could not be built (see above; "
-    "scripts/test.sh mingw sets the machine up first)")
+  message(FATAL_ERROR "the ${vexa_deps_what} libraries could not be built (see above; "
+    "scripts/test.sh ${vexa_deps_target} sets the machine up first)")
 endif()
 
-# Searched like the MinGW-w64 root the toolchain file names.  Only static
-# libraries are taken, so that every program is one .exe (MinGW-w64's
+# Searched like the root the toolchain file names.  Only static libraries
+# are taken, so that every Windows program is one .exe (MinGW-w64's
 # packages also hold import libraries of DLLs, libz.dll.a, which would be
 # found first).
 list(PREPEND CMAKE_FIND_ROOT_PATH ${VEXA_MINGW_DEPS_DIR}/prefix)

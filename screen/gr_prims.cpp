@@ -1,8 +1,9 @@
 // Pixel, byte and rectangle writes, and the screen fill.
 #include "gr.h"
 
-#include <atomic>
 #include <cstring>
+
+#include "gr_atomic.h"
 
 namespace {
 
@@ -33,11 +34,11 @@ inline void store(uint8_t* w, uint16_t offset, uint32_t value, int bytes)
 // screen at once never lose each other's pixels.
 inline void merge(uint8_t* cell, uint8_t bits, uint8_t mask)
 {
-    std::atomic_ref<uint8_t> byte(*cell);
-    uint8_t old = byte.load(std::memory_order_relaxed);
+    gr_atomic_byte byte(*cell);
+    uint8_t old = byte.load();
     for (;;) {
         const auto now = static_cast<uint8_t>((old & ~mask) | (bits & mask));
-        if (now == old || byte.compare_exchange_weak(old, now, std::memory_order_relaxed))
+        if (now == old || byte.compare_exchange_weak(old, now))
             return;
     }
 }
@@ -46,9 +47,9 @@ inline void merge(uint8_t* cell, uint8_t bits, uint8_t mask)
 // sees the old byte or the new one.
 inline void put(uint8_t* cell, uint8_t value)
 {
-    std::atomic_ref<uint8_t> byte(*cell);
-    if (byte.load(std::memory_order_relaxed) != value)
-        byte.store(value, std::memory_order_relaxed);
+    gr_atomic_byte byte(*cell);
+    if (byte.load() != value)
+        byte.store(value);
 }
 
 }  // namespace
@@ -113,8 +114,8 @@ void gr_screen_put_row(gr_screen* screen, uint16_t x, int16_t y, const uint8_t* 
 
 uint8_t gr_screen_pget(const gr_screen* s, uint16_t x, int16_t y)
 {
-    std::atomic_ref<uint8_t> byte(s->window[byte_offset(x, y)]);
-    return static_cast<uint8_t>((byte.load(std::memory_order_relaxed) >> (2u * (x & 3u))) & 3u);
+    const gr_atomic_byte byte(s->window[byte_offset(x, y)]);
+    return static_cast<uint8_t>((byte.load() >> (2u * (x & 3u))) & 3u);
 }
 
 void gr_screen_put_byte(gr_screen* s, uint16_t x, int16_t y, uint8_t value)

@@ -1,10 +1,15 @@
 #!/bin/sh
-# The libraries of the Windows build, the same ones the Linux build uses:
-# zlib as Debian's MinGW-w64 package (libz-mingw-w64-dev) has it, and
-# libpng, libjpeg-turbo and SDL2 built as static MinGW-w64 libraries from
-# Debian's own source packages, of the versions of the installed -dev
-# packages (dpkg-query), with their Debian patches applied (apt-get source
-# unpacks them through dpkg-source, which applies the quilt series).
+# The libraries of the cross builds, the same ones the Linux build uses,
+# built as static libraries from Debian's own source packages, of the
+# versions of the installed -dev packages (dpkg-query), with their Debian
+# patches applied (apt-get source unpacks them through dpkg-source, which
+# applies the quilt series).  Two targets:
+#   mingw   the Windows build: libpng, libjpeg-turbo and SDL2 for
+#           MinGW-w64, zlib as Debian's MinGW-w64 package
+#           (libz-mingw-w64-dev) has it;
+#   wasm    the WebAssembly build (emcc): zlib, libpng and libjpeg-turbo,
+#           zlib from Debian's source too (Emscripten's own ports are
+#           fetched from the network, and are not used).
 #
 # Usage:
 #   scripts/mingw-deps.sh sources
@@ -12,13 +17,15 @@
 #       /etc/apt/sources.list.d/*.sources that names one of this release's
 #       suites (bookworm, bookworm-updates, bookworm-security, ...), then
 #       updates the package lists.  scripts/test.sh mingw runs it.
-#   scripts/mingw-deps.sh build DIR TOOLCHAIN_FILE
-#       Fetches, builds and installs the libraries into DIR/prefix (sources
+#   scripts/mingw-deps.sh build DIR TOOLCHAIN_FILE [mingw|wasm]
+#       Fetches, builds and installs the target's libraries (mingw unless
+#       told) into DIR/prefix (sources
 #       in DIR/src, build trees in DIR/build, logs in DIR/log).  A library
 #       already built there from the same Debian version, with the same
 #       toolchain file and options, is kept as it is.  DIR/VERSIONS
 #       lists each library, its Debian version and the patches applied.
-#       The mingw preset's configure runs it (cmake/VexaMingwDeps.cmake).
+#       The mingw and wasm presets' configure runs it
+#       (cmake/VexaMingwDeps.cmake).
 #
 # Nothing is fetched from anywhere but the package archive apt is set up
 # with.  When the archive does not give the source of the installed version
@@ -27,10 +34,11 @@
 # and both versions are named in VERSIONS and on standard error.
 set -eu
 
-# The libraries built from source: the -dev package whose version the Linux
-# build uses, and the name of the library.
-LIBS="libpng-dev:libpng libjpeg62-turbo-dev:libjpeg-turbo libsdl2-dev:SDL2"
-# zlib comes built.
+# The libraries each target builds from source, in order: the -dev package
+# whose version the Linux build uses, and the name of the library.
+LIBS_mingw="libpng-dev:libpng libjpeg62-turbo-dev:libjpeg-turbo libsdl2-dev:SDL2"
+LIBS_wasm="zlib1g-dev:zlib libpng-dev:libpng libjpeg62-turbo-dev:libjpeg-turbo"
+# The Windows build's zlib comes built.
 ZLIB_PACKAGE=libz-mingw-w64-dev
 
 die() {
@@ -104,7 +112,7 @@ sources() {
     fi
     # Source lists are there when apt knows a source package of each.
     missing=""
-    for entry in $LIBS; do
+    for entry in $LIBS_mingw $LIBS_wasm; do
         pkg=${entry%%:*}
         src=$(dpkg-query -W -f='${source:Package}' "$pkg" 2>/dev/null) || src=""
         [ -n "$src" ] || src=$pkg
@@ -174,22 +182,42 @@ candidates() {
 # The CMake options of each library: static libraries only, without
 # libpng's programs and tests, SDL2's test library and the TurboJPEG API
 # (libjpeg-turbo's own few programs and documents still go into the prefix,
-# unused).  libjpeg-turbo keeps its SIMD code (nasm), as Debian builds it for
-# amd64: with it the decoded pixels are the Linux library's in every DCT
-# method, where the plain C code gives other pixels for the float IDCT.
+# unused).  For Windows libjpeg-turbo keeps its SIMD code (nasm), as Debian
+# builds it for amd64: with it the decoded pixels are the Linux library's in
+# every DCT method, where the plain C code gives other pixels for the float
+# IDCT.  WebAssembly has no SIMD code of libjpeg-turbo's; the slow integer
+# IDCT that img2vexa asks for gives the same pixels in C.  The sizes of its
+# types are given, as CMake's size checks cannot run a WebAssembly program.
+# zlib's Debian source lacks the Windows files its CMakeLists.txt names on
+# every host but MinGW (win32/), so it is built with its own configure
+# script, as Debian builds it, by emcc.
+options_zlib() {
+    echo --static
+}
 options_libpng() {
+    case $target in
+        mingw) zlib_root=/usr/x86_64-w64-mingw32 ;;
+        wasm) zlib_root=$dir/prefix ;;
+    esac
     echo -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
-        -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include
+        -DZLIB_LIBRARY="$zlib_root/lib/libz.a" -DZLIB_INCLUDE_DIR="$zlib_root/include"
 }
 options_libjpeg_turbo() {
-    echo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF -DWITH_SIMD=ON \
-        -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm
+    case $target in
+        mingw)
+            echo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF -DWITH_SIMD=ON \
+                -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm ;;
+        wasm)
+            echo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF -DWITH_SIMD=OFF \
+                -DSIZE_T=4 -DHAVE_SIZE_T=TRUE -DUNSIGNED_LONG=4 -DHAVE_UNSIGNED_LONG=TRUE ;;
+    esac
 }
 options_SDL2() {
     echo -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF
 }
 
 # What each must have installed.
+files_zlib="lib/libz.a include/zlib.h"
 files_libpng="lib/libpng16.a include/png.h"
 files_libjpeg_turbo="lib/libjpeg.a include/jpeglib.h include/jconfig.h"
 files_SDL2="lib/libSDL2.a include/SDL2/SDL.h lib/cmake/SDL2/SDL2Config.cmake"
@@ -198,12 +226,18 @@ build_one() {   # build_one LIBRARY DEV_PACKAGE
     lib=$1
     dev=$2
     installed=$(debian_version "$dev")
-    [ -n "$installed" ] || die "$dev is not installed: the Windows build takes the version of $lib the Linux build uses" \
-        "(scripts/setup.sh packages.txt packages-mingw.txt installs it)"
+    [ -n "$installed" ] || die "$dev is not installed: the $target build takes the version of $lib the Linux build uses" \
+        "(scripts/setup.sh packages.txt installs it)"
     src=${installed%% *}
     wanted=${installed#* }
     name=$(echo "$lib" | tr - _)
-    options="-DCMAKE_BUILD_TYPE=Release $(options_$name)"
+    if [ "$lib" = zlib ]; then
+        options="$(options_zlib)"
+        way="configure options"
+    else
+        options="-DCMAKE_BUILD_TYPE=Release $(options_$name)"
+        way="CMake options"
+    fi
     eval "files=\$files_$name"
     key="$src $wanted|$toolchain_sum|$options|$files"
     stamp="$dir/stamps/$lib"
@@ -236,7 +270,7 @@ build_one() {   # build_one LIBRARY DEV_PACKAGE
         echo "mingw-deps: $dev is $wanted, whose source the archive does not give; $lib is built from $chosen," \
             "of the same upstream release" >&2
     fi
-    echo "mingw-deps: building $lib ($src $chosen) for MinGW-w64" >&2
+    echo "mingw-deps: building $lib ($src $chosen) for $target" >&2
     mkdir -p "$dir/build/$lib"
     tree=$(find "$dir/src/$lib" -mindepth 1 -maxdepth 1 -type d | head -n 1)
     [ -n "$tree" ] && [ -f "$tree/CMakeLists.txt" ] || die "no unpacked source tree of $src in $dir/src/$lib"
@@ -247,8 +281,18 @@ build_one() {   # build_one LIBRARY DEV_PACKAGE
     else
         patches=""
     fi
+    if [ "$lib" = zlib ]; then
+        # Built in a copy of the tree, which its configure script writes into.
+        cp -a "$tree/." "$dir/build/$lib"
+        # shellcheck disable=SC2086  # the options are words
+        if ! (cd "$dir/build/$lib" && CC=emcc AR=emar RANLIB=emranlib CFLAGS=-O2 \
+            ./configure --prefix="$dir/prefix" $options && make -j "$jobs" libz.a && make install) >>"$log" 2>&1
+        then
+            tail -n 30 "$log" >&2
+            die "building $lib failed (whole output: $log)"
+        fi
     # shellcheck disable=SC2086  # the options are words
-    if ! cmake -S "$tree" -B "$dir/build/$lib" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    elif ! cmake -S "$tree" -B "$dir/build/$lib" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_INSTALL_PREFIX="$dir/prefix" $options >>"$log" 2>&1 ||
         ! cmake --build "$dir/build/$lib" -j "$jobs" >>"$log" 2>&1 ||
         ! cmake --install "$dir/build/$lib" >>"$log" 2>&1; then
@@ -267,7 +311,7 @@ build_one() {   # build_one LIBRARY DEV_PACKAGE
         else
             echo "  Linux build uses: $dev $wanted"
         fi
-        echo "  CMake options: $options"
+        echo "  $way: $options"
         if [ -n "$patches" ]; then
             echo "  Debian patches applied:"
             echo "$patches" | sed 's/^/    /'
@@ -280,7 +324,13 @@ build_one() {   # build_one LIBRARY DEV_PACKAGE
 }
 
 build() {
-    [ $# -eq 2 ] || die "usage: mingw-deps.sh build DIR TOOLCHAIN_FILE"
+    [ $# -eq 2 ] || [ $# -eq 3 ] || die "usage: mingw-deps.sh build DIR TOOLCHAIN_FILE [mingw|wasm]"
+    target=${3:-mingw}
+    case $target in
+        mingw) libs=$LIBS_mingw ;;
+        wasm) libs=$LIBS_wasm ;;
+        *) die "no target $target (mingw or wasm)" ;;
+    esac
     mkdir -p "$1"
     dir=$(cd "$1" && pwd)
     toolchain=$2
@@ -290,20 +340,36 @@ build() {
     jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
     toolchain_sum=$(sha256sum <"$toolchain" | cut -d' ' -f1)
 
-    zlib=$(debian_version "$ZLIB_PACKAGE")
-    [ -n "$zlib" ] || die "$ZLIB_PACKAGE is not installed (scripts/packages-mingw.txt)"
+    if [ "$target" = mingw ]; then
+        zlib=$(debian_version "$ZLIB_PACKAGE")
+        [ -n "$zlib" ] || die "$ZLIB_PACKAGE is not installed (scripts/packages-mingw.txt)"
+    else
+        # emcc's linker (a node program) finds its modules, acorn among
+        # them, in Debian's folder of them.
+        for folder in /usr/share/nodejs /usr/lib/nodejs; do
+            if [ -d "$folder/acorn" ]; then
+                NODE_PATH=$folder${NODE_PATH:+:$NODE_PATH}
+                export NODE_PATH
+                break
+            fi
+        done
+    fi
 
-    for entry in $LIBS; do
+    for entry in $libs; do
         build_one "${entry#*:}" "${entry%%:*}"
     done
 
     {
-        echo "# The libraries of this Windows build: what each was built from."
-        echo "zlib"
-        echo "  Debian binary package: $ZLIB_PACKAGE $(dpkg-query -W -f='${Version}' "$ZLIB_PACKAGE")" \
-            "(source ${zlib%% *} ${zlib#* })"
-        echo "  Linux build uses: $(dpkg-query -W -f='${Package} ${Version}' zlib1g-dev 2>/dev/null || echo "no zlib1g-dev")"
-        for entry in $LIBS; do
+        if [ "$target" = mingw ]; then
+            echo "# The libraries of this Windows build: what each was built from."
+            echo "zlib"
+            echo "  Debian binary package: $ZLIB_PACKAGE $(dpkg-query -W -f='${Version}' "$ZLIB_PACKAGE")" \
+                "(source ${zlib%% *} ${zlib#* })"
+            echo "  Linux build uses: $(dpkg-query -W -f='${Package} ${Version}' zlib1g-dev 2>/dev/null || echo "no zlib1g-dev")"
+        else
+            echo "# The libraries of this WebAssembly build: what each was built from."
+        fi
+        for entry in $libs; do
             cat "$dir/stamps/${entry#*:}.record"
         done
     } >"$dir/VERSIONS.new"
@@ -315,5 +381,5 @@ case "${1-}" in
     deb-src) shift; add_deb_src "$@" ;;  # what sources does to a folder (for the tests)
     candidates) shift; candidates "$@" ;;  # the source versions build tries (for the tests)
     build) shift; build "$@" ;;
-    *) die "usage: mingw-deps.sh sources | build DIR TOOLCHAIN_FILE" ;;
+    *) die "usage: mingw-deps.sh sources | build DIR TOOLCHAIN_FILE [mingw|wasm]" ;;
 esac

@@ -1,16 +1,16 @@
 // grab X Y SIZE FILE [-r]: the inverse of vexashow.  Cuts the rectangle of
 // SIZE (48x48, 32x32 or 64x24) whose top-left pixel is at column X, row Y
 // out of the screen into a vexa file.  X and Y are read as vexashow reads
-// them, and every pixel is found as drawing finds it (gr_screen_pget, with the
-// coordinates formed in 16-bit arithmetic as vexa_draw forms them), so that
-// a picture drawn anywhere comes back byte for byte.
+// them, and the picture is cut out as vexa_screen_grab cuts it (every pixel
+// found as drawing finds it), so that a picture drawn anywhere comes back
+// byte for byte.
 #include "coord.h"
 #include "dos_out.h"
 #include "screen_file.h"
 #include "tool_files.h"
 #include "tool_main.h"
 #include "tool_options.h"
-#include "vexa_levels.h"
+#include "vexa_screen.h"
 #include "vexascreen.h"
 
 int vs_grab(arg_set* args)
@@ -44,18 +44,7 @@ int vs_grab(arg_set* args)
     vexa_image* img = vexa_new();
     if (img == nullptr)
         return tool_out_of_memory();
-    img->size = size->size;
-    img->height = size->height;
-    img->width = size->width;
-    gr_screen copy{window};
-    for (int16_t r = 0; r < img->height; ++r) {
-        for (int16_t c = 0; c < img->width; ++c) {
-            const auto px = static_cast<int16_t>(x + c);
-            const auto py = static_cast<int16_t>(y + r);
-            const int level = gr_screen_pget(&copy, static_cast<uint16_t>(px), py);
-            vexa_set_pixel(img, c, r, reverse ? 3 - level : level);
-        }
-    }
+    vexa_screen_grab(window, x, y, size, reverse, img);
     const bool saved = tool_save_vexa(img, args_param(args, 5));  // "-": standard output
     vexa_free(img);
     return saved ? TOOL_DONE : TOOL_FAILED;

@@ -1,0 +1,214 @@
+// A picture decoded once and kept, and img2vexa's way from it onto a vexa
+// image (converters/img2vexa.cpp reads the same way, a file at a time).
+#include "core_import.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core_capture.h"
+#include "core_options.h"
+#include "dos_out.h"
+#include "jpeg_reader.h"
+#include "picture.h"
+#include "png_bridge.h"
+#include "read_limits.h"
+
+struct core_picture {
+    core_format format = core_format::png;
+    std::string name;
+    std::vector<uint8_t> file;  // the bytes, for a JPEG read again at another reduction
+    uint32_t width = 0, height = 0;
+    // The rows as decoded: row_count rows of row_width pixels, R, G, B, A,
+    // at the reduction (1 for a PNG).  While every sample is an 8-bit value
+    // widened (v * 257) they are kept as the 8-bit values; from the first
+    // that is not, as the 16-bit samples.
+    int reduction = 1;
+    uint32_t row_width = 0, row_count = 0;
+    bool wide = false;
+    std::vector<uint8_t> narrow_samples;
+    std::vector<uint16_t> wide_samples;
+    int decodes = 0;
+};
+
+namespace {
+
+bool is_png(const uint8_t* bytes, int n)
+{
+    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return n >= 8 && std::memcmp(bytes, SIGNATURE, 8) == 0;
+}
+
+bool is_jpeg(const uint8_t* bytes, int n) { return n >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF; }
+
+// img2vexa's checks once the size is known: false after its line.
+bool size_taken(const char* name, uint32_t width, uint32_t height)
+{
+    if (width == 0 || height == 0) {
+        plat_printf(PLAT_STDERR, "%s has no pixels\n", name);
+        return false;
+    }
+    if (static_cast<uint64_t>(width) * height > READ_MAX_PIXELS) {
+        read_report_too_large(name, width, height, (std::to_string(READ_MAX_PIXELS) + " pixels").c_str());
+        return false;
+    }
+    return true;
+}
+
+// Keeps n pixels of decoded samples.
+void keep(core_picture* p, const uint16_t* rgba, std::size_t n)
+{
+    const std::size_t count = 4 * n;
+    if (!p->wide) {
+        std::size_t i = 0;
+        while (i < count && rgba[i] % 257 == 0)
+            ++i;
+        if (i == count) {
+            const std::size_t at = p->narrow_samples.size();
+            p->narrow_samples.resize(at + count);
+            for (std::size_t k = 0; k < count; ++k)
+                p->narrow_samples[at + k] = static_cast<uint8_t>(rgba[k] / 257);
+            return;
+        }
+        // The first sample of more than 8 bits: everything from here on
+        // is kept wide, what came before widened again.
+        p->wide = true;
+        p->wide_samples.reserve(p->narrow_samples.size() + count);
+        for (uint8_t v : p->narrow_samples)
+            p->wide_samples.push_back(static_cast<uint16_t>(v * 257));
+        std::vector<uint8_t>().swap(p->narrow_samples);
+    }
+    p->wide_samples.insert(p->wide_samples.end(), rgba, rgba + count);
+}
+
+// The reduction img2vexa reads a JPEG at for these options.
+int reduction_for(const picture_options& opt, uint32_t width, uint32_t height)
+{
+    return picture_run(opt, width, height, true).reduction();
+}
+
+// Decodes the kept bytes, a JPEG at the given reduction (0: the one the
+// default options take).  False after the reader's line.
+bool decode(core_picture* p, int reduction)
+{
+    p->narrow_samples.clear();
+    p->wide_samples.clear();
+    p->wide = false;
+    p->row_width = p->row_count = 0;
+    ++p->decodes;
+    std::size_t at = 0;
+    const auto source = [p, &at](uint8_t* buf, int32_t n) {
+        const std::size_t take = std::min(static_cast<std::size_t>(n), p->file.size() - at);
+        std::memcpy(buf, p->file.data() + at, take);
+        at += take;
+        return static_cast<int32_t>(take);
+    };
+    const char* name = p->name.c_str();
+    if (p->format == core_format::png) {
+        png_bridge_rows rows;
+        rows.on_size = [p, name](uint32_t width, uint32_t height) {
+            if (!size_taken(name, width, height))
+                return false;
+            p->width = p->row_width = width;
+            p->height = p->row_count = height;
+            p->reduction = 1;
+            return true;
+        };
+        rows.on_pixels = [p](uint32_t, uint32_t, uint32_t n, const uint16_t* rgba) { keep(p, rgba, n); };
+        rows.on_rows = [p](uint32_t, uint32_t count, const uint16_t* rgba) {
+            keep(p, rgba, static_cast<std::size_t>(count) * p->row_width);
+        };
+        return png_bridge_read_rows(source, name, rows);
+    }
+    jpeg_rows rows;
+    rows.on_size = [p, name, reduction](uint32_t width, uint32_t height) {
+        if (!size_taken(name, width, height))
+            return 0;
+        p->width = width;
+        p->height = height;
+        p->reduction = reduction != 0 ? reduction : reduction_for(picture_options{}, width, height);
+        p->row_width = (width + static_cast<uint32_t>(p->reduction) - 1) / static_cast<uint32_t>(p->reduction);
+        p->row_count = (height + static_cast<uint32_t>(p->reduction) - 1) / static_cast<uint32_t>(p->reduction);
+        return p->reduction;
+    };
+    rows.on_row = [p](uint32_t, const uint16_t* rgba) { keep(p, rgba, p->row_width); };
+    return jpeg_read_rows(source, name, rows);
+}
+
+}  // namespace
+
+core_picture* core_decode(const uint8_t* bytes, int n, const char* name)
+{
+    if (n <= 0) {
+        plat_printf(PLAT_STDERR, "%s is empty\n", name);
+        return nullptr;
+    }
+    if (!is_png(bytes, n) && !is_jpeg(bytes, n)) {
+        plat_printf(PLAT_STDERR, "%s is neither a PNG nor a JPEG\n", name);
+        return nullptr;
+    }
+    auto* p = new core_picture;
+    p->format = is_png(bytes, n) ? core_format::png : core_format::jpeg;
+    p->name = name;
+    p->file.assign(bytes, bytes + n);
+    if (!decode(p, 0)) {
+        delete p;
+        return nullptr;
+    }
+    // A PNG is never read again.
+    if (p->format == core_format::png)
+        std::vector<uint8_t>().swap(p->file);
+    return p;
+}
+
+void core_picture_free(core_picture* p) { delete p; }
+uint32_t core_picture_width(const core_picture* p) { return p->width; }
+uint32_t core_picture_height(const core_picture* p) { return p->height; }
+core_format core_picture_format(const core_picture* p) { return p->format; }
+int core_picture_decodes(const core_picture* p) { return p->decodes; }
+
+bool core_import(core_picture* p, const char* const* words, int count, vexa_image* img)
+{
+    picture_options opt;
+    std::string message;
+    if (!core_read_img2vexa_words(words, count, &opt, &message)) {
+        core_capture_begin();
+        plat_printf(PLAT_STDERR, "%s\n", message.c_str());
+        return false;
+    }
+    const bool jpeg = p->format == core_format::jpeg;
+    if (jpeg && reduction_for(opt, p->width, p->height) != p->reduction &&
+        !decode(p, reduction_for(opt, p->width, p->height)))
+        return false;
+    picture_run run(opt, p->width, p->height, jpeg);
+    // The rows in the run's own pieces, widened to 16 bits where kept
+    // narrow.
+    const std::size_t row_samples = 4 * static_cast<std::size_t>(p->row_width);
+    std::vector<uint16_t> row(p->wide ? 0 : row_samples);
+    for (uint32_t y = 0; y < p->row_count; ++y) {
+        const std::size_t at = y * row_samples;
+        if (p->wide) {
+            run.row(y, p->wide_samples.data() + at);
+        } else {
+            for (std::size_t k = 0; k < row_samples; ++k)
+                row[k] = static_cast<uint16_t>(p->narrow_samples[at + k] * 257);
+            run.row(y, row.data());
+        }
+    }
+    if (run.finish(img) == picture_status::too_many_colours) {
+        plat_printf(PLAT_STDERR, "%s has more than 4 colours, the most that -levels:rank takes\n", p->name.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool core_import_bytes(const uint8_t* bytes, int n, const char* name, vexa_image* img)
+{
+    core_picture* p = core_decode(bytes, n, name);
+    if (p == nullptr)
+        return false;
+    const bool ok = core_import(p, nullptr, 0, img);
+    core_picture_free(p);
+    return ok;
+}

@@ -1,0 +1,44 @@
+// img2vexa in the studio's core: a PNG or JPEG decoded once by the
+// project's readers (png_rows.h, jpeg_reader.h) and kept, then made into a
+// vexa image by the picture core (picture.h) for any of img2vexa's option
+// words, with img2vexa's messages.
+//
+//     core_picture* p = core_decode(bytes, n, "face.jpg");   // null: refused, the line on stderr
+//     core_import(p, words, count, &img);                    // as `img2vexa WORDS face.jpg out.vxa`
+//     core_picture_free(p);
+//
+// A JPEG is decoded at the reduction img2vexa's default options read it at
+// (its DCT scaling); options that make img2vexa read it at another decode
+// it again from the bytes kept, and keep that.  The pixels are kept at 8
+// bits a sample where every sample of the picture has 8 bits' worth.
+#pragma once
+
+#include <cstdint>
+
+#include "vexa.h"
+
+struct core_picture;
+
+enum class core_format { png, jpeg };
+
+// Decodes a picture; null after img2vexa's line on standard error (empty,
+// neither PNG nor JPEG, truncated, damaged, no pixels, too large, ...).
+core_picture* core_decode(const uint8_t* bytes, int n, const char* name);
+void core_picture_free(core_picture* p);
+uint32_t core_picture_width(const core_picture* p);
+uint32_t core_picture_height(const core_picture* p);
+core_format core_picture_format(const core_picture* p);
+// How many times the picture has been decoded (1 after core_decode): what
+// the tests count to see a decode reused.
+int core_picture_decodes(const core_picture* p);
+
+// The vexa image of img2vexa's option words (as typed: "-size:32x32",
+// "-fill", ...) into img.  False after img2vexa's line on standard error:
+// a bad word's (the first line of its usage error; the usage line alone
+// for a word that is no option), or the picture's (more than 4 colours for
+// -levels:rank, a failed decode again).
+bool core_import(core_picture* p, const char* const* words, int count, vexa_image* img);
+
+// Decode, import with no words, free: what img2vexa does with a file and
+// its defaults.
+bool core_import_bytes(const uint8_t* bytes, int n, const char* name, vexa_image* img);
