@@ -1181,7 +1181,7 @@ function scheduleSave() {
   if (!db) return;
   clearTimeout(saveTimer);
   saveTimer = setTimeout(flushSave, 150);
-  $('store-state').textContent = 'Keeping…';
+  if (!storeFailed) $('store-state').textContent = 'Keeping…';
 }
 
 async function flushSave() {
@@ -1353,7 +1353,17 @@ async function start() {
   renderPlacements();
   updateButtons();
   // For the tests and the measurements: the state and the core, and the moment the page is ready.
-  window.vexaStudio = { state, core, flushSave, readyAt: performance.now() };
+  window.vexaStudio = {
+    state,
+    core,
+    flushSave,
+    readyAt: performance.now(),
+    lastImport: () => importing && {
+      command: $('import-command').textContent,
+      vxa: importing.result?.vxa ?? null,
+      message: $('import-message').textContent,
+    },
+  };
   document.body.dataset.ready = 'true';
 }
 
