@@ -1284,6 +1284,18 @@ function wire() {
     openImport(file, file.name || 'pasted.png');
   });
   window.addEventListener('resize', () => { if (state.zoom === 'fit') renderEditor(); });
+  // Files dropped anywhere on the page: a PNG or JPEG goes to the import, everything else opens.
+  document.addEventListener('dragover', (e) => {
+    if ([...(e.dataTransfer?.types ?? [])].includes('Files')) { e.preventDefault(); e.dataTransfer.dropEffect = 'copy'; }
+  });
+  document.addEventListener('drop', async (e) => {
+    const files = [...(e.dataTransfer?.files ?? [])];
+    if (!files.length) return;
+    e.preventDefault();
+    const pictures = files.filter((f) => /^image\/(png|jpeg)$/.test(f.type));
+    if (pictures.length === 1 && files.length === 1) await openImport(pictures[0]);
+    else await openFiles(files);
+  });
 
   for (const id of ['imp-size', 'imp-fit', 'imp-bg', 'imp-mode', 'imp-dither', 'imp-normalise', 'imp-gamma', 'imp-map0', 'imp-map1', 'imp-map2', 'imp-map3', 'imp-reverse']) {
     $(id).addEventListener('input', queuePreview);

@@ -3,8 +3,7 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
-import { launch, openStudio, levels, dragPixels, clickPixel, pixelPoint, OUT } from './helpers.mjs';
+import { launch, openStudio, levels, dragPixels, clickPixel, pixelPoint } from './helpers.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -332,6 +331,5 @@ test('the pixel and level under the pointer; the editor at 1280 x 720', async ()
   const fitted = await page.$eval('#canvas', (c) => c.width);
   const stage = await page.locator('#stage').boundingBox();
   assert.ok(fitted <= stage.width && fitted >= 48 * 8, `fit: ${fitted} in ${stage.width}`);
-  await page.screenshot({ path: join(OUT, 'editor.png') });
   await page.context().close();
 });

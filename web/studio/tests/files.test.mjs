@@ -192,6 +192,31 @@ test('import: every option change redraws the preview from one decode, and gives
   await page.context().close();
 });
 
+test('a picture dropped on the page or pasted from the clipboard comes in through the import', async () => {
+  const page = await openStudio(browser);
+  const png = makePng(40, 30, photoPixel(40, 30));
+  const cases = [
+    ['drop', 'dropped.png'],
+    ['paste', 'pasted.png'],
+  ];
+  for (const [how, name] of cases) {
+    await page.evaluate(([bytes, how, name]) => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array(bytes)], name, { type: 'image/png' }));
+      if (how === 'drop') document.querySelector('#stage').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));
+      else document.dispatchEvent(new ClipboardEvent('paste', { bubbles: true, cancelable: true, clipboardData: data }));
+    }, [[...png], how, name]);
+    await page.waitForSelector('#import-dialog[open]');
+    assert.equal(await page.textContent('#import-name'), name);
+    assert.match(await page.textContent('#import-command'), new RegExp(`^img2vexa ${name} ${name.replace('.png', '.vxa')}$`));
+    await page.click('#import-accept');
+    await page.waitForFunction(() => !document.querySelector('#import-dialog').open);
+  }
+  const names = await page.$$eval('#pictures li .name', (els) => els.map((e) => e.textContent));
+  assert.deepEqual(names, ['untitled (48×48)', 'dropped (48×48)', 'pasted (48×48)']);
+  await page.context().close();
+});
+
 test('saved .vxa, .txt and .png are the native programs\' bytes for the same picture', async () => {
   const page = await openStudio(browser);
   await chooseFiles(page, '#open-file', [['face48.vxa', sample('face48.vxa')]]);

@@ -88,6 +88,11 @@ test('placements typed, dragged and reordered; the screen file, PNG and batch fi
   await page.selectOption('#screen-view', '2');
   await page.waitForFunction(() => document.querySelector('#screen-img').naturalWidth === 1280);
   await page.screenshot({ path: join(OUT, 'screen.png') });
+  await page.click('#tab-editor');
+  await page.click('#pictures li:nth-child(2)');
+  await page.mouse.move(640, 400);
+  await page.screenshot({ path: join(OUT, 'editor.png') });
+  await page.click('#tab-screen');
 
   // Cutting out: the same bytes as vexascreen grab, plain and reversed, and past the edge.
   for (const [x, y, size, reverse] of [[120, 60, '48x48', false], [-10, 230, '32x32', true], [600, 10, '64x24', false]]) {
