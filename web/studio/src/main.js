@@ -45,7 +45,7 @@ const state = {
   cursor: { x: 0, y: 0 },
   anchor: null,
   view: 'editor',
-  screenView: '2',
+  screenView: 'tall',
   screen: null,
   selectedPlacement: null,
 };
@@ -553,7 +553,19 @@ function onKeyDown(e) {
   }
   if (e.altKey) return;
   if (state.view === 'screen') {
-    if (k === 'p') { placeCurrent(); e.preventDefault(); }
+    const pl = state.placements.find((p) => p.id === state.selectedPlacement);
+    const steps = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+    if (k === 'p') placeCurrent();
+    else if (steps[k] && pl) {
+      // The chosen placement moves a pixel a press, or 8 with Shift.
+      const n = e.shiftKey ? 8 : 1;
+      pl.x = Math.max(-32768, Math.min(65535, pl.x + steps[k][0] * n));
+      pl.y = Math.max(-32768, Math.min(65535, pl.y + steps[k][1] * n));
+      renderPlacements();
+      screenDirty();
+      scheduleSave();
+    } else return;
+    e.preventDefault();
     return;
   }
   const digit = /^Digit([1-4])$/.exec(e.code);
@@ -773,6 +785,7 @@ function isZip(bytes, name) {
 // screen's base. A refused file changes nothing; every refusal is said.
 async function openFiles(files) {
   const problems = [];
+  const notes = [];
   for (const file of files) {
     const bytes = await readFile(file);
     if (isZip(bytes, file.name)) {
@@ -788,10 +801,12 @@ async function openFiles(files) {
       showView('screen');
     } else {
       addPicture(pictureFromVxa(stemOf(file.name), r.vxa, r.width, r.height));
+      if (r.via === 'import') notes.push(`${file.name} is not drawn in the four greys: made with img2vexa's defaults (Import… gives its options).`);
       showView('editor');
     }
   }
-  if (problems.length) showMessage(problems.join('\n'));
+  if (problems.length) showMessage([...problems, ...notes].join('\n'));
+  else if (notes.length) showMessage(notes.join('\n'), 'info');
   else clearMessage();
   renderPlacements();
   scheduleSave();
@@ -978,6 +993,11 @@ function renderPlacements() {
     const tr = document.createElement('tr');
     tr.dataset.id = String(pl.id);
     tr.setAttribute('aria-selected', String(pl.id === state.selectedPlacement));
+    tr.addEventListener('click', () => {
+      if (state.selectedPlacement === pl.id) return;
+      state.selectedPlacement = pl.id;
+      for (const row of body.rows) row.setAttribute('aria-selected', String(row === tr));
+    });
     const name = document.createElement('td');
     name.textContent = pic?.name ?? '?';
     const num = (key, label) => {

@@ -62,6 +62,15 @@ test('placements typed, dragged and reordered; the screen file, PNG and batch fi
   await page.mouse.up();
   assert.deepEqual((await placements(page))[0], ['face48', 120, 60, false]);
 
+  // The arrow keys move the placement chosen: here the dragged face, 8 left and 1 down and back.
+  await page.locator('#placements tbody tr:nth-child(1) td:first-child').click();
+  await page.keyboard.press('Shift+ArrowLeft');
+  await page.keyboard.press('ArrowDown');
+  assert.deepEqual((await placements(page))[0], ['face48', 112, 61, false]);
+  await page.keyboard.press('Shift+ArrowRight');
+  await page.keyboard.press('ArrowUp');
+  assert.deepEqual((await placements(page))[0], ['face48', 120, 60, false]);
+
   // The house drawn first, then the two faces.
   await page.click('#placements tbody tr:nth-child(2) button[title="Drawn earlier"]');
   assert.deepEqual((await placements(page)).map((p) => p[0]), ['house32', 'face48', 'face48']);
@@ -85,8 +94,8 @@ test('placements typed, dragged and reordered; the screen file, PNG and batch fi
     native('vexascreen', ['png', out, ...args], { env: { VEXA_SCREEN: screen } });
     assert.deepEqual(png.bytes, readFileSync(out), view);
   }
-  await page.selectOption('#screen-view', '2');
-  await page.waitForFunction(() => document.querySelector('#screen-img').naturalWidth === 1280);
+  await page.selectOption('#screen-view', 'tall');
+  await page.waitForFunction(() => document.querySelector('#screen-img').naturalHeight === 480);
   await page.screenshot({ path: join(OUT, 'screen.png') });
   await page.click('#tab-editor');
   await page.click('#pictures li:nth-child(2)');
