@@ -5,10 +5,13 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import {
   launch, openStudio, levels, downloadOf, native, tempDir, write, chooseFiles, clickPixel,
-  makePng, photoPixel, makeJpeg, SAMPLES,
+  makePng, photoPixel, makeJpeg, SAMPLES, OUT,
 } from './helpers.mjs';
+
+const { unzipSync } = await import(pathToFileURL(join(process.env.STUDIO_NODE_MODULES, 'fflate/esm/index.mjs')));
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -157,6 +160,7 @@ test('import: every option change redraws the preview from one decode, and gives
   assert.ok(shown.command.includes('-map:ffffff,ff0000,555555,000000'), shown.command);
   assert.deepEqual(Buffer.from(shown.vxa), nativeImport(shown.command, dir, pngPath));
   assert.equal(await page.evaluate(() => window.decodes), 1, 'one decode for every change');
+  await page.screenshot({ path: join(OUT, 'import.png') });
 
   // Accepting puts the result into the editor, as a picture of its own.
   await page.click('#import-accept');
@@ -257,6 +261,11 @@ test('the workspace as one zip, and the zip opened again as the workspace', asyn
   await page.check('#placements tbody tr:last-child .pl-r');
   const zip = await downloadOf(page, '#save-zip');
   assert.equal(zip.name, 'workspace.zip');
+  // Unzipped, it is what the machine needs: the pictures under their DOS names and the batch file.
+  const entries = unzipSync(new Uint8Array(zip.bytes));
+  assert.deepEqual(Object.keys(entries).sort(), ['FACE48.VXA', 'HOUSE32.VXA', 'SCREEN.BAT', 'UNTITLED.VXA', 'studio.json']);
+  assert.deepEqual(Buffer.from(entries['FACE48.VXA']), sample('face48.vxa'));
+  assert.equal(Buffer.from(entries['SCREEN.BAT']).toString(), 'vexashow -r HOUSE32.VXA 65526 0\r\n');
 
   // A second page opens it: the same pictures, names and placements.
   const other = await openStudio(browser);
