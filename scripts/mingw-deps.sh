@@ -281,17 +281,16 @@ build_one() {   # build_one LIBRARY DEV_PACKAGE
     else
         patches=""
     fi
+    # shellcheck disable=SC2086  # the options are words
     if [ "$lib" = zlib ]; then
         # Built in a copy of the tree, which its configure script writes into.
         cp -a "$tree/." "$dir/build/$lib"
-        # shellcheck disable=SC2086  # the options are words
         if ! (cd "$dir/build/$lib" && CC=emcc AR=emar RANLIB=emranlib CFLAGS=-O2 \
             ./configure --prefix="$dir/prefix" $options && make -j "$jobs" libz.a && make install) >>"$log" 2>&1
         then
             tail -n 30 "$log" >&2
             die "building $lib failed (whole output: $log)"
         fi
-    # shellcheck disable=SC2086  # the options are words
     elif ! cmake -S "$tree" -B "$dir/build/$lib" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_INSTALL_PREFIX="$dir/prefix" $options >>"$log" 2>&1 ||
         ! cmake --build "$dir/build/$lib" -j "$jobs" >>"$log" 2>&1 ||

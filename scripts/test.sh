@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test.  Usage: scripts/test.sh [preset]
-# (presets: default, ci, clang, asan, mingw; see CMakePresets.json).
+# (presets: default, ci, clang, asan, mingw, wasm; see CMakePresets.json).
+# wasm builds the ci preset first: its parity test holds the WebAssembly
+# module to the native programs of build/ci/bin.
 set -eu
 cd "$(dirname "$0")/.."
 preset=${1:-default}
@@ -9,6 +11,11 @@ if [ "$preset" = mingw ]; then
     # Source entries, so that the configure can fetch the libraries' Debian
     # sources (scripts/mingw-deps.sh).
     if [ "$(id -u)" -eq 0 ]; then scripts/mingw-deps.sh sources; else sudo scripts/mingw-deps.sh sources; fi
+elif [ "$preset" = wasm ]; then
+    scripts/setup.sh packages.txt packages-wasm.txt
+    if [ "$(id -u)" -eq 0 ]; then scripts/mingw-deps.sh sources; else sudo scripts/mingw-deps.sh sources; fi
+    cmake --preset ci >/dev/null
+    cmake --build --preset ci -j "$(nproc)"
 else
     scripts/setup.sh
 fi

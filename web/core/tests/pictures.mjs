@@ -1,0 +1,210 @@
+// Pictures for the parity test, made here: PNGs of every colour type and
+// bit depth, with and without alpha and transparency, interlaced or not,
+// every row filter; and the samples of pictures for a JPEG encoder (PPM and
+// PGM, which cjpeg reads).
+import zlib from 'node:zlib';
+
+const CRC_TABLE = (() => {
+    const t = new Uint32Array(256);
+    for (let n = 0; n < 256; ++n) {
+        let c = n;
+        for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+        t[n] = c >>> 0;
+    }
+    return t;
+})();
+
+function crc32(bytes) {
+    let c = 0xffffffff;
+    for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+}
+
+function chunk(type, data) {
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    out.write(type, 4, 'latin1');
+    Buffer.from(data).copy(out, 8);
+    out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
+    return out;
+}
+
+// The samples of each pixel for a colour type: 1 (grey), 2 (grey, alpha),
+// 3 (RGB), 4 (RGBA); a palette picture has one, the index.
+const CHANNELS = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 };
+
+function paeth(a, b, c) {
+    const p = a + b - c;
+    const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// The stored rows of a (sub)picture of w x h pixels, sample(x, y) giving
+// its samples, each row filtered by a type that goes round all five.
+function storedRows(w, h, colourType, depth, sample, rowOffset) {
+    const channels = CHANNELS[colourType];
+    const bitsPerPixel = channels * depth;
+    const rowBytes = Math.ceil((w * bitsPerPixel) / 8);
+    const bpp = Math.max(1, bitsPerPixel >> 3);
+    const out = [];
+    let prior = new Uint8Array(rowBytes);
+    for (let y = 0; y < h; ++y) {
+        const raw = new Uint8Array(rowBytes);
+        let bit = 0;
+        for (let x = 0; x < w; ++x) {
+            for (const v of sample(x, y)) {
+                if (depth === 16) {
+                    raw[bit >> 3] = v >> 8;
+                    raw[(bit >> 3) + 1] = v & 0xff;
+                } else if (depth === 8) {
+                    raw[bit >> 3] = v;
+                } else {
+                    raw[bit >> 3] |= v << (8 - depth - (bit & 7));
+                }
+                bit += depth;
+            }
+        }
+        const type = (y + rowOffset) % 5;
+        const filtered = new Uint8Array(rowBytes + 1);
+        filtered[0] = type;
+        for (let i = 0; i < rowBytes; ++i) {
+            const a = i >= bpp ? raw[i - bpp] : 0;
+            const b = prior[i];
+            const c = i >= bpp ? prior[i - bpp] : 0;
+            const predictor = [0, a, b, (a + b) >> 1, paeth(a, b, c)][type];
+            filtered[i + 1] = (raw[i] - predictor) & 0xff;
+        }
+        out.push(filtered);
+        prior = raw;
+    }
+    return out;
+}
+
+const ADAM7 = [
+    [0, 0, 8, 8], [4, 0, 8, 8], [0, 4, 4, 8], [2, 0, 4, 4], [0, 2, 2, 4], [1, 0, 2, 2], [0, 1, 1, 2],
+];
+
+// A PNG: { width, height, colourType, depth, sample(x, y) -> samples,
+// palette: [[r, g, b], ...], trns: bytes of the tRNS chunk, interlace }.
+export function makePng(p) {
+    const ihdr = Buffer.alloc(13);
+    ihdr.writeUInt32BE(p.width, 0);
+    ihdr.writeUInt32BE(p.height, 4);
+    ihdr[8] = p.depth;
+    ihdr[9] = p.colourType;
+    ihdr[12] = p.interlace ? 1 : 0;
+    let rows = [];
+    if (!p.interlace) {
+        rows = storedRows(p.width, p.height, p.colourType, p.depth, p.sample, 0);
+    } else {
+        for (const [x0, y0, dx, dy] of ADAM7) {
+            const w = Math.ceil((p.width - x0) / dx), h = Math.ceil((p.height - y0) / dy);
+            if (w <= 0 || h <= 0) continue;
+            rows.push(...storedRows(w, h, p.colourType, p.depth, (x, y) => p.sample(x0 + x * dx, y0 + y * dy), x0 + y0));
+        }
+    }
+    const parts = [Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', ihdr)];
+    if (p.palette) parts.push(chunk('PLTE', Buffer.from(p.palette.flat())));
+    if (p.trns) parts.push(chunk('tRNS', Buffer.from(p.trns)));
+    parts.push(chunk('IDAT', zlib.deflateSync(Buffer.concat(rows.map((r) => Buffer.from(r))))));
+    parts.push(chunk('IEND', Buffer.alloc(0)));
+    return new Uint8Array(Buffer.concat(parts));
+}
+
+// A deterministic picture: smooth shapes, some colour, a little noise.
+export function scene(width, height, seed = 1) {
+    let state = seed >>> 0;
+    const noise = new Uint8Array(width * height);
+    for (let i = 0; i < noise.length; ++i) {
+        state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+        noise[i] = state >>> 27;
+    }
+    return (x, y) => {
+        const u = x / Math.max(1, width - 1), v = y / Math.max(1, height - 1);
+        const d = Math.hypot(u - 0.4, v - 0.55);
+        const n = noise[y * width + x];
+        const r = Math.min(255, Math.round(255 * u * (d < 0.3 ? 0.3 : 1)) + n);
+        const g = Math.min(255, Math.round(255 * v) + (n >> 1));
+        const b = Math.min(255, Math.round(255 * (1 - d)) + ((x * 7 + y * 3) % 16));
+        const a = Math.min(255, Math.round(255 * (0.2 + 0.8 * (1 - v * u))));
+        return [r & 255, g & 255, Math.max(0, b) & 255, a];
+    };
+}
+
+const grey = ([r, g, b]) => Math.round(0.2126 * r + 0.7152 * g + 0.0722 * b);
+
+// The PNGs of the table: every colour type at its bit depths, alpha,
+// transparency, interlacing, sizes small and odd.
+export function pngTable() {
+    const table = [];
+    const add = (name, p) => table.push({ name: `${name}.png`, bytes: makePng(p) });
+    for (const [w, h] of [[61, 47], [150, 97]]) {
+        const s = scene(w, h, w);
+        for (const depth of [1, 2, 4, 8, 16]) {
+            const max = (1 << depth) - 1;
+            add(`grey${depth}_${w}x${h}`, {
+                width: w, height: h, colourType: 0, depth,
+                sample: (x, y) => [Math.round((grey(s(x, y)) * max) / 255)],
+            });
+        }
+        add(`grey16_trns_${w}x${h}`, {
+            width: w, height: h, colourType: 0, depth: 16, trns: [0xff, 0xff],
+            sample: (x, y) => [(grey(s(x, y)) * 257) | (x % 9 === 0 ? 0xffff : 0)],
+        });
+        for (const depth of [8, 16]) {
+            const k = depth === 16 ? 257 : 1;
+            add(`rgb${depth}_${w}x${h}`, {
+                width: w, height: h, colourType: 2, depth,
+                sample: (x, y) => s(x, y).slice(0, 3).map((c) => Math.min(65535, c * k + (depth === 16 ? (x * 31 + y) % 200 : 0))),
+            });
+            add(`greyalpha${depth}_${w}x${h}`, {
+                width: w, height: h, colourType: 4, depth,
+                sample: (x, y) => [grey(s(x, y)) * k, s(x, y)[3] * k],
+            });
+            add(`rgba${depth}_${w}x${h}`, {
+                width: w, height: h, colourType: 6, depth,
+                sample: (x, y) => s(x, y).map((c) => c * k),
+            });
+            add(`rgba${depth}_interlaced_${w}x${h}`, {
+                width: w, height: h, colourType: 6, depth, interlace: true,
+                sample: (x, y) => s(x, y).map((c) => c * k),
+            });
+        }
+        for (const depth of [1, 2, 4, 8]) {
+            const n = Math.min(1 << depth, 200);
+            const palette = [];
+            for (let i = 0; i < n; ++i) palette.push([(i * 53) & 255, (i * 97 + 40) & 255, (i * 11 + 200) & 255]);
+            const trns = depth >= 2 ? Array.from({ length: Math.min(n, 3) }, (_, i) => i * 100) : undefined;
+            add(`palette${depth}_${w}x${h}`, {
+                width: w, height: h, colourType: 3, depth, palette, trns, interlace: depth === 4,
+                sample: (x, y) => [Math.floor((grey(s(x, y)) * n) / 256)],
+            });
+        }
+        add(`grey8_interlaced_${w}x${h}`, {
+            width: w, height: h, colourType: 0, depth: 8, interlace: true, sample: (x, y) => [grey(s(x, y))],
+        });
+    }
+    // Enlarged (smaller than the target) and a picture of four colours.
+    add('tiny_rgb8_5x3', { width: 5, height: 3, colourType: 2, depth: 8, sample: (x, y) => scene(5, 3)(x, y).slice(0, 3) });
+    const four = [[255, 255, 255], [170, 60, 60], [30, 90, 170], [0, 0, 0]];
+    add('four_colours_70x40', {
+        width: 70, height: 40, colourType: 2, depth: 8, sample: (x, y) => four[((x >> 3) + (y >> 3)) % 4],
+    });
+    return table;
+}
+
+// Samples for cjpeg: a binary PPM (or PGM when grey) of the scene.
+export function pnm(width, height, { greyOnly = false, seed = 3 } = {}) {
+    const s = scene(width, height, seed);
+    const channels = greyOnly ? 1 : 3;
+    const head = Buffer.from(`${greyOnly ? 'P5' : 'P6'}\n${width} ${height}\n255\n`, 'latin1');
+    const body = Buffer.alloc(width * height * channels);
+    for (let y = 0; y < height; ++y) {
+        for (let x = 0; x < width; ++x) {
+            const px = s(x, y);
+            if (greyOnly) body[y * width + x] = grey(px);
+            else body.set(px.slice(0, 3), (y * width + x) * 3);
+        }
+    }
+    return Buffer.concat([head, body]);
+}
