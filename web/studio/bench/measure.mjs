@@ -30,12 +30,18 @@ async function open() {
 
 // Page ready, over fresh contexts (nothing cached between them but the file itself).
 const ready = [];
-for (let i = 0; i < 7; i++) {
+const script = [];
+const core = [];
+for (let i = 0; i < 9; i++) {
   const page = await open();
-  ready.push(await page.evaluate(() => window.vexaStudio.readyAt));
+  const t = await page.evaluate(() => ({ ready: window.vexaStudio.readyAt, ...window.vexaStudio.timings }));
+  ready.push(t.ready);
+  script.push(t.script);
+  core.push(t.core - t.script);
   await page.context().close();
 }
 console.log(`page ready from file://: median ${fmt(median(ready))} ms (runs: ${ready.map(fmt).join(', ')})`);
+console.log(`  of which: the script starts at ${fmt(median(script))} ms, the core loads in ${fmt(median(core))} ms (medians)`);
 
 // An option change for a 4000 x 3000 photo, made by the browser's JPEG encoder.
 const page = await open();

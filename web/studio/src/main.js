@@ -534,6 +534,9 @@ function onKeyDown(e) {
   }
   if (ctrl && !e.altKey) {
     const lower = k.toLowerCase();
+    // The selection's keys and undo belong to the editor; on the screen they would change a
+    // picture out of sight.
+    if (state.view !== 'editor' && 'zycxav'.includes(lower)) return;
     if (lower === 'z' && !e.shiftKey) undo();
     else if ((lower === 'z' && e.shiftKey) || lower === 'y') redo();
     else if (lower === 'c') copySelection(false);
@@ -1364,13 +1367,19 @@ function wire() {
   document.addEventListener('visibilitychange', () => { if (document.hidden && saveTimer) flushSave(); });
 }
 
+const startedAt = performance.now();
+
 async function start() {
+  // The store opens while the core compiles: neither waits for the other.
+  const stored = openStore().then(async (opened) => [opened, await loadWorkspace(opened)]);
+  stored.catch(() => {});
   core = await loadCore();
+  const coreAt = performance.now();
   buildToolbar();
   wire();
   try {
-    db = await openStore();
-    const record = await loadWorkspace(db);
+    const [opened, record] = await stored;
+    db = opened;
     if (record?.pictures?.length) restore(record);
     $('store-state').textContent = 'Kept in this browser.';
   } catch (e) {
@@ -1390,6 +1399,8 @@ async function start() {
     core,
     flushSave,
     readyAt: performance.now(),
+    // From the start of navigation: the script began, the core was loaded.
+    timings: { script: startedAt, core: coreAt },
     lastImport: () => importing && {
       command: $('import-command').textContent,
       vxa: importing.result?.vxa ?? null,
