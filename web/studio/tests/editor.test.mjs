@@ -3,7 +3,8 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openStudio, levels, dragPixels, clickPixel, pixelPoint } from './helpers.mjs';
+import { pathToFileURL } from 'node:url';
+import { launch, openStudio, levels, dragPixels, clickPixel, pixelPoint, HTML } from './helpers.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -310,6 +311,20 @@ test('undo and redo go back and forth over more than 100 steps', async () => {
   assert.equal(count(pic, 1), 1);
   assert.equal(await page.isDisabled('#redo'), true);
   await page.context().close();
+});
+
+test('a finger draws as the mouse does', async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, hasTouch: true });
+  const page = await context.newPage();
+  await page.goto(pathToFileURL(HTML).href);
+  await page.waitForSelector('body[data-ready="true"]');
+  await page.click('#levels button[data-level="3"]');
+  const p = await pixelPoint(page, 7, 9);
+  await page.touchscreen.tap(p.x, p.y);
+  const pic = await levels(page);
+  assert.equal(at(pic, 7, 9), 3);
+  assert.equal(count(pic, 3), 1);
+  await context.close();
 });
 
 test('the pixel and level under the pointer; the editor at 1280 x 720', async () => {
