@@ -695,7 +695,7 @@ function buildToolbar() {
     b.textContent = String(l);
     b.addEventListener('click', () => setLevel(l));
     $('levels').append(b);
-    $('level2').append(new Option(`${l} ${LEVEL_NAMES[l]}`, String(l)));
+    $('level2').append(new Option(String(l), String(l)));
   }
   for (let d = 2; d <= 14; d += 2) $('density').append(new Option(`${Math.round((d * 100) / 16)} %`, String(d)));
   $('zoom').append(new Option('fit', 'fit'));
