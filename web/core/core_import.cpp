@@ -3,6 +3,7 @@
 #include "core_import.h"
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,10 +30,20 @@ struct core_picture {
     bool wide = false;
     std::vector<uint8_t> narrow_samples;
     std::vector<uint16_t> wide_samples;
+    // Rows that would take more than kept_most bytes are not kept: every
+    // import then reads the bytes again (and the PNG's are kept for it).
+    bool kept = true;
     int decodes = 0;
 };
 
 namespace {
+
+// The most memory the rows of one picture are kept in (the bound of a
+// reader's own whole-picture buffers, read_limits.h): 8-bit RGBA of 67
+// million pixels, unless the tests set another (core_set_kept_most).  A
+// larger picture is read again for each import, as img2vexa reads it, in a
+// few rows' memory.
+uint64_t kept_most = READ_MAX_MEMORY;
 
 bool is_png(const uint8_t* bytes, int n)
 {
@@ -88,14 +99,29 @@ int reduction_for(const picture_options& opt, uint32_t width, uint32_t height)
     return picture_run(opt, width, height, true).reduction();
 }
 
-// Decodes the kept bytes, a JPEG at the given reduction (0: the one the
-// default options take).  False after the reader's line.
-bool decode(core_picture* p, int reduction)
+// Keeps n pixels of the rows, while the whole picture's fit in kept_most.
+void keep_bounded(core_picture* p, const uint16_t* rgba, std::size_t n)
+{
+    if (!p->kept)
+        return;
+    const uint64_t samples = 4 * static_cast<uint64_t>(p->row_width) * p->row_count;
+    keep(p, rgba, n);
+    if (samples * (p->wide ? 2 : 1) > kept_most) {
+        p->kept = false;
+        std::vector<uint8_t>().swap(p->narrow_samples);
+        std::vector<uint16_t>().swap(p->wide_samples);
+    }
+}
+
+// Decodes the bytes, a JPEG at the given reduction (0: the one the default
+// options take): the rows kept, or with run given, handed to it as they
+// come, as img2vexa hands them on.  False after the reader's line.
+bool decode(core_picture* p, int reduction, picture_run* run)
 {
     p->narrow_samples.clear();
     p->wide_samples.clear();
     p->wide = false;
-    p->row_width = p->row_count = 0;
+    p->kept = run == nullptr;
     ++p->decodes;
     std::size_t at = 0;
     const auto source = [p, &at](uint8_t* buf, int32_t n) {
@@ -115,10 +141,15 @@ bool decode(core_picture* p, int reduction)
             p->reduction = 1;
             return true;
         };
-        rows.on_pixels = [p](uint32_t, uint32_t, uint32_t n, const uint16_t* rgba) { keep(p, rgba, n); };
-        rows.on_rows = [p](uint32_t, uint32_t count, const uint16_t* rgba) {
-            keep(p, rgba, static_cast<std::size_t>(count) * p->row_width);
-        };
+        if (run != nullptr) {
+            rows.on_pixels = [run](uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba) { run->pixels(y, x, n, rgba); };
+            rows.on_rows = [run](uint32_t y, uint32_t count, const uint16_t* rgba) { run->rows(y, count, rgba); };
+        } else {
+            rows.on_pixels = [p](uint32_t, uint32_t, uint32_t n, const uint16_t* rgba) { keep_bounded(p, rgba, n); };
+            rows.on_rows = [p](uint32_t, uint32_t count, const uint16_t* rgba) {
+                keep_bounded(p, rgba, static_cast<std::size_t>(count) * p->row_width);
+            };
+        }
         return png_bridge_read_rows(source, name, rows);
     }
     jpeg_rows rows;
@@ -132,11 +163,26 @@ bool decode(core_picture* p, int reduction)
         p->row_count = (height + static_cast<uint32_t>(p->reduction) - 1) / static_cast<uint32_t>(p->reduction);
         return p->reduction;
     };
-    rows.on_row = [p](uint32_t, const uint16_t* rgba) { keep(p, rgba, p->row_width); };
+    if (run != nullptr)
+        rows.on_row = [run](uint32_t y, const uint16_t* rgba) { run->row(y, rgba); };
+    else
+        rows.on_row = [p](uint32_t, const uint16_t* rgba) { keep_bounded(p, rgba, p->row_width); };
     return jpeg_read_rows(source, name, rows);
 }
 
+// The run made into img, or refused with img2vexa's line.
+bool finish(const core_picture* p, picture_run& run, vexa_image* img)
+{
+    if (run.finish(img) == picture_status::too_many_colours) {
+        plat_printf(PLAT_STDERR, "%s has more than 4 colours, the most that -levels:rank takes\n", p->name.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void core_set_kept_most(uint64_t bytes) { kept_most = bytes; }
 
 core_picture* core_decode(const uint8_t* bytes, int n, const char* name)
 {
@@ -148,18 +194,16 @@ core_picture* core_decode(const uint8_t* bytes, int n, const char* name)
         plat_printf(PLAT_STDERR, "%s is neither a PNG nor a JPEG\n", name);
         return nullptr;
     }
-    auto* p = new core_picture;
+    std::unique_ptr<core_picture> p(new core_picture);
     p->format = is_png(bytes, n) ? core_format::png : core_format::jpeg;
     p->name = name;
     p->file.assign(bytes, bytes + n);
-    if (!decode(p, 0)) {
-        delete p;
+    if (!decode(p.get(), 0, nullptr))
         return nullptr;
-    }
-    // A PNG is never read again.
-    if (p->format == core_format::png)
+    // A PNG whose rows are kept is never read again.
+    if (p->format == core_format::png && p->kept)
         std::vector<uint8_t>().swap(p->file);
-    return p;
+    return p.release();
 }
 
 void core_picture_free(core_picture* p) { delete p; }
@@ -178,10 +222,15 @@ bool core_import(core_picture* p, const char* const* words, int count, vexa_imag
         return false;
     }
     const bool jpeg = p->format == core_format::jpeg;
-    if (jpeg && reduction_for(opt, p->width, p->height) != p->reduction &&
-        !decode(p, reduction_for(opt, p->width, p->height)))
-        return false;
     picture_run run(opt, p->width, p->height, jpeg);
+    if (p->kept && jpeg && run.reduction() != p->reduction && !decode(p, run.reduction(), nullptr))
+        return false;
+    if (!p->kept) {
+        // Too large to keep: read again into the run, as img2vexa reads it.
+        if (!decode(p, run.reduction(), &run))
+            return false;
+        return finish(p, run, img);
+    }
     // The rows in the run's own pieces, widened to 16 bits where kept
     // narrow.
     const std::size_t row_samples = 4 * static_cast<std::size_t>(p->row_width);
@@ -196,11 +245,7 @@ bool core_import(core_picture* p, const char* const* words, int count, vexa_imag
             run.row(y, row.data());
         }
     }
-    if (run.finish(img) == picture_status::too_many_colours) {
-        plat_printf(PLAT_STDERR, "%s has more than 4 colours, the most that -levels:rank takes\n", p->name.c_str());
-        return false;
-    }
-    return true;
+    return finish(p, run, img);
 }
 
 bool core_import_bytes(const uint8_t* bytes, int n, const char* name, vexa_image* img)

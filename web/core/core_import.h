@@ -10,7 +10,10 @@
 // A JPEG is decoded at the reduction img2vexa's default options read it at
 // (its DCT scaling); options that make img2vexa read it at another decode
 // it again from the bytes kept, and keep that.  The pixels are kept at 8
-// bits a sample where every sample of the picture has 8 bits' worth.
+// bits a sample where every sample of the picture has 8 bits' worth, up to
+// READ_MAX_MEMORY bytes (read_limits.h): the rows of a larger picture are
+// not kept, and each import reads the bytes again as img2vexa does, in a
+// few rows' memory.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,10 @@
 struct core_picture;
 
 enum class core_format { png, jpeg };
+
+// The most bytes a picture's rows are kept in (READ_MAX_MEMORY unless set):
+// the tests set a small bound to see a picture read again.
+void core_set_kept_most(uint64_t bytes);
 
 // Decodes a picture; null after img2vexa's line on standard error (empty,
 // neither PNG nor JPEG, truncated, damaged, no pixels, too large, ...).

@@ -94,11 +94,15 @@ export async function loadCore(moduleOptions = {}) {
                 height: m._vc_picture_height(handle),
                 format: m._vc_picture_format(handle) === 0 ? 'png' : 'jpeg',
                 free() {
-                    if (live) m._vc_picture_free(handle);
+                    if (live) {
+                        m._vc_picture_free(handle);
+                        unfreed.unregister(picture);
+                    }
                     live = false;
                 },
             };
             pictures.set(picture, () => (live ? handle : 0));
+            unfreed.register(picture, handle, picture);
             return { ok: true, picture };
         },
 
@@ -117,6 +121,12 @@ export async function loadCore(moduleOptions = {}) {
             const ok = withBytes(all, (w) => m._vc_import(handle, w, parts.length));
             if (!ok) return refused();
             return { ok: true, vxa: out(), width: m._vc_width(), height: m._vc_height() };
+        },
+
+        // For the tests: the most bytes a decoded picture's rows are kept
+        // in (a larger one is read again for each import).
+        setKeptMost(bytes) {
+            m._vc_set_kept_most(bytes);
         },
 
         // How many times the module has decoded a picture (the tests' count).
@@ -195,7 +205,9 @@ export async function loadCore(moduleOptions = {}) {
             return out();
         },
     };
-    // The module's handle of each decoded picture, while it lives.
+    // The module's handle of each decoded picture, while it lives; a
+    // picture dropped without free() is freed once it is collected.
     const pictures = new WeakMap();
+    const unfreed = new FinalizationRegistry((handle) => m._vc_picture_free(handle));
     return core;
 }

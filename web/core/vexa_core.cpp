@@ -3,6 +3,7 @@
 #include "vexa_core.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,19 @@ int from_png(const uint8_t* bytes, int n, const char* name, int scale, bool reve
     return 0;
 }
 
+// A call's work, a lack of memory (anywhere in it) a refusal with the
+// programs' line.
+template <typename Work>
+auto guarded(Work work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        refuse("out of memory");
+        return {};
+    }
+}
+
 core_picture* as_picture(uintptr_t handle) { return reinterpret_cast<core_picture*>(handle); }
 
 }  // namespace
@@ -159,109 +173,119 @@ int vc_via() { return last.via; }
 
 int vc_open(const uint8_t* bytes, int n, const char* name)
 {
-    begin();
-    vexa_image img{};
-    if (has_png_signature(bytes, n) || has_jpeg_signature(bytes, n)) {
-        if (has_png_signature(bytes, n)) {
-            const int scale = from_png(bytes, n, name, 0, false, false, &img);
-            if (scale != 0) {
-                put_image(img);
-                last.scale = scale;
-                last.via = VC_VIA_PNG;
-                return VC_PICTURE;
+    return guarded([&]() -> int {
+        begin();
+        vexa_image img{};
+        if (has_png_signature(bytes, n) || has_jpeg_signature(bytes, n)) {
+            if (has_png_signature(bytes, n)) {
+                const int scale = from_png(bytes, n, name, 0, false, false, &img);
+                if (scale != 0) {
+                    put_image(img);
+                    last.scale = scale;
+                    last.via = VC_VIA_PNG;
+                    return VC_PICTURE;
+                }
             }
+            core_capture_begin();
+            last.message.clear();
+            if (!core_import_bytes(bytes, n, name, &img))
+                return refuse();
+            put_image(img);
+            last.scale = 1;
+            last.via = VC_VIA_IMPORT;
+            return VC_PICTURE;
         }
-        core_capture_begin();
-        last.message.clear();
-        if (!core_import_bytes(bytes, n, name, &img))
-            return refuse();
+        if (ends_in_txt(name)) {
+            const held_file file(name, bytes, n);
+            plat_result r;
+            if (!vexa_load_text_result(&img, name, &r))
+                return refuse(tool_result_text(r));
+            put_image(img);
+            last.scale = 1;
+            last.via = VC_VIA_TEXT;
+            return VC_PICTURE;
+        }
+        if (n == GR_WINDOW_BYTES) {
+            last.out.assign(bytes, bytes + n);
+            return VC_SCREEN;
+        }
+        plat_result r;
+        if (!load_vxa(&img, bytes, n, name, &r))
+            return refuse(tool_result_text(r));
         put_image(img);
         last.scale = 1;
-        last.via = VC_VIA_IMPORT;
+        last.via = VC_VIA_VXA;
         return VC_PICTURE;
-    }
-    if (ends_in_txt(name)) {
+    });
+}
+
+int vc_to_text(const uint8_t* vxa, int n, int reverse)
+{
+    return guarded([&]() -> int {
+        begin();
+        vexa_image img{};
+        if (!load_vxa_or_refuse(&img, vxa, n))
+            return 0;
+        if (reverse)
+            vexa_set_reverse(&img);
+        vexa_print_text(&img);
+        last.out = core_capture_output();
+        last.width = img.width;
+        last.height = img.height;
+        return 1;
+    });
+}
+
+int vc_from_text(const uint8_t* bytes, int n, const char* name)
+{
+    return guarded([&]() -> int {
+        begin();
+        vexa_image img{};
         const held_file file(name, bytes, n);
         plat_result r;
         if (!vexa_load_text_result(&img, name, &r))
             return refuse(tool_result_text(r));
         put_image(img);
-        last.scale = 1;
-        last.via = VC_VIA_TEXT;
-        return VC_PICTURE;
-    }
-    if (n == GR_WINDOW_BYTES) {
-        last.out.assign(bytes, bytes + n);
-        return VC_SCREEN;
-    }
-    plat_result r;
-    if (!load_vxa(&img, bytes, n, name, &r))
-        return refuse(tool_result_text(r));
-    put_image(img);
-    last.scale = 1;
-    last.via = VC_VIA_VXA;
-    return VC_PICTURE;
-}
-
-int vc_to_text(const uint8_t* vxa, int n, int reverse)
-{
-    begin();
-    vexa_image img{};
-    if (!load_vxa_or_refuse(&img, vxa, n))
-        return 0;
-    if (reverse)
-        vexa_set_reverse(&img);
-    vexa_print_text(&img);
-    last.out = core_capture_output();
-    last.width = img.width;
-    last.height = img.height;
-    return 1;
-}
-
-int vc_from_text(const uint8_t* bytes, int n, const char* name)
-{
-    begin();
-    vexa_image img{};
-    const held_file file(name, bytes, n);
-    plat_result r;
-    if (!vexa_load_text_result(&img, name, &r))
-        return refuse(tool_result_text(r));
-    put_image(img);
-    return 1;
+        return 1;
+    });
 }
 
 int vc_to_png(const uint8_t* vxa, int n, int scale, int indexed, int reverse)
 {
-    begin();
-    vexa_image img{};
-    if (!load_vxa_or_refuse(&img, vxa, n))
-        return 0;
-    png_bridge_options opt;
-    opt.scale = scale;
-    opt.indexed = indexed != 0;
-    opt.reverse = reverse != 0;
-    if (scale < 1 || scale > PNG_BRIDGE_MAX_SCALE)
-        return refuse("vexa2png: -scale takes a whole number from 1 to 8, as in -scale:1");
-    std::string why;
-    if (!png_bridge_encode(&img, opt, &last.out, &why))
-        return refuse("cannot make the PNG of " + std::string(VXA_NAME) + ": " + why);
-    last.width = img.width;
-    last.height = img.height;
-    return 1;
+    return guarded([&]() -> int {
+        begin();
+        vexa_image img{};
+        if (!load_vxa_or_refuse(&img, vxa, n))
+            return 0;
+        png_bridge_options opt;
+        opt.scale = scale;
+        opt.indexed = indexed != 0;
+        opt.reverse = reverse != 0;
+        if (scale < 1 || scale > PNG_BRIDGE_MAX_SCALE)
+            return refuse("vexa2png: -scale takes a whole number from 1 to 8, as in -scale:1");
+        std::string why;
+        if (!png_bridge_encode(&img, opt, &last.out, &why))
+            return refuse("cannot make the PNG of " + std::string(VXA_NAME) + ": " + why);
+        last.width = img.width;
+        last.height = img.height;
+        return 1;
+    });
 }
 
 int vc_from_png(const uint8_t* bytes, int n, const char* name, int scale, int reverse, int quantise)
 {
-    begin();
-    if (scale < 0 || scale > PNG_BRIDGE_MAX_SCALE)
-        return refuse("png2vexa: -scale takes a whole number from 1 to 8, as in -scale:1");
-    vexa_image img{};
-    const int used = from_png(bytes, n, name, scale, reverse != 0, quantise != 0, &img);
-    if (used == 0)
-        return refuse(scale == 0 ? last.message : std::string());
-    put_image(img);
-    last.scale = used;
-    return 1;
+    return guarded([&]() -> int {
+        begin();
+        if (scale < 0 || scale > PNG_BRIDGE_MAX_SCALE)
+            return refuse("png2vexa: -scale takes a whole number from 1 to 8, as in -scale:1");
+        vexa_image img{};
+        const int used = from_png(bytes, n, name, scale, reverse != 0, quantise != 0, &img);
+        if (used == 0)
+            return refuse(scale == 0 ? last.message : std::string());
+        put_image(img);
+        last.scale = used;
+        return 1;
+    });
 }
 
 void vc_screen_clear(uint8_t* screen, int level)
@@ -287,79 +311,89 @@ int vc_screen_show(uint8_t* screen, const uint8_t* vxa, int n, int x, int y, int
 
 int vc_screen_png(const uint8_t* screen, int scale, int tall)
 {
-    begin();
-    if (scale < 1 || scale > PNG_BRIDGE_MAX_SCALE)
-        return refuse("png: -scale takes a whole number from 1 to 8, as in -scale:1");
-    int width = 0, height = 0;
-    const std::vector<uint8_t> pixels = vexa_screen_greys(screen, GR_PITCH, scale, tall != 0, &width, &height);
-    std::string why;
-    if (!png_bridge_encode_grey(pixels.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                                static_cast<std::size_t>(width), 8, &last.out, &why))
-        return refuse("cannot write the PNG: " + why);
-    last.width = width;
-    last.height = height;
-    return 1;
+    return guarded([&]() -> int {
+        begin();
+        if (scale < 1 || scale > PNG_BRIDGE_MAX_SCALE)
+            return refuse("png: -scale takes a whole number from 1 to 8, as in -scale:1");
+        int width = 0, height = 0;
+        const std::vector<uint8_t> pixels = vexa_screen_greys(screen, GR_PITCH, scale, tall != 0, &width, &height);
+        std::string why;
+        if (!png_bridge_encode_grey(pixels.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                    static_cast<std::size_t>(width), 8, &last.out, &why))
+            return refuse("cannot write the PNG: " + why);
+        last.width = width;
+        last.height = height;
+        return 1;
+    });
 }
 
 int vc_screen_grab(const uint8_t* screen, int x, int y, int width, int height, int reverse)
 {
-    begin();
-    const vexa_size_row* size = vexa_size_of(width, height);
-    if (size == nullptr)
-        return refuse("grab: give a column, a row, a size (" + tool_word_list(tool_size_words()) + ") and a file name");
-    vexa_image img{};
-    vexa_screen_grab(screen, static_cast<int16_t>(static_cast<uint16_t>(x)),
-                     static_cast<int16_t>(static_cast<uint16_t>(y)), size, reverse != 0, &img);
-    put_image(img);
-    return 1;
+    return guarded([&]() -> int {
+        begin();
+        const vexa_size_row* size = vexa_size_of(width, height);
+        if (size == nullptr)
+            return refuse("grab: give a column, a row, a size (" + tool_word_list(tool_size_words()) + ") and a file name");
+        vexa_image img{};
+        vexa_screen_grab(screen, static_cast<int16_t>(static_cast<uint16_t>(x)),
+                         static_cast<int16_t>(static_cast<uint16_t>(y)), size, reverse != 0, &img);
+        put_image(img);
+        return 1;
+    });
 }
 
 int vc_levels_of(const uint8_t* vxa, int n)
 {
-    begin();
-    vexa_image img{};
-    if (!load_vxa_or_refuse(&img, vxa, n))
-        return 0;
-    last.out.resize(static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height));
-    for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < img.width; ++x)
-            last.out[static_cast<std::size_t>(y * img.width + x)] = static_cast<uint8_t>(vexa_pixel(&img, x, y));
-    }
-    last.width = img.width;
-    last.height = img.height;
-    return 1;
+    return guarded([&]() -> int {
+        begin();
+        vexa_image img{};
+        if (!load_vxa_or_refuse(&img, vxa, n))
+            return 0;
+        last.out.resize(static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height));
+        for (int y = 0; y < img.height; ++y) {
+            for (int x = 0; x < img.width; ++x)
+                last.out[static_cast<std::size_t>(y * img.width + x)] = static_cast<uint8_t>(vexa_pixel(&img, x, y));
+        }
+        last.width = img.width;
+        last.height = img.height;
+        return 1;
+    });
 }
 
 int vc_vxa_of(const uint8_t* levels, int width, int height)
 {
-    begin();
-    const vexa_size_row* size = vexa_size_of(width, height);
-    if (size == nullptr)
-        return refuse(std::to_string(width) + "x" + std::to_string(height) + " is no vexa image's size (" +
-                      tool_word_list(tool_size_words()) + ")");
-    vexa_image img{};
-    img.size = size->size;
-    img.width = size->width;
-    img.height = size->height;
-    for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < img.width; ++x)
-            vexa_set_pixel(&img, x, y, levels[y * img.width + x] & 3);
-    }
-    put_image(img);
-    return 1;
+    return guarded([&]() -> int {
+        begin();
+        const vexa_size_row* size = vexa_size_of(width, height);
+        if (size == nullptr)
+            return refuse(std::to_string(width) + "x" + std::to_string(height) + " is no vexa image's size (" +
+                          tool_word_list(tool_size_words()) + ")");
+        vexa_image img{};
+        img.size = size->size;
+        img.width = size->width;
+        img.height = size->height;
+        for (int y = 0; y < img.height; ++y) {
+            for (int x = 0; x < img.width; ++x)
+                vexa_set_pixel(&img, x, y, levels[y * img.width + x] & 3);
+        }
+        put_image(img);
+        return 1;
+    });
 }
 
 uintptr_t vc_decode(const uint8_t* bytes, int n, const char* name)
 {
-    begin();
-    core_picture* p = core_decode(bytes, n, name);
-    if (p == nullptr) {
-        refuse();
-        return 0;
-    }
-    last.width = static_cast<int>(core_picture_width(p));
-    last.height = static_cast<int>(core_picture_height(p));
-    return reinterpret_cast<uintptr_t>(p);
+    return guarded([&]() -> uintptr_t {
+        begin();
+        core_picture* p = core_decode(bytes, n, name);
+        if (p == nullptr) {
+            refuse();
+            return 0;
+        }
+        last.width = static_cast<int>(core_picture_width(p));
+        last.height = static_cast<int>(core_picture_height(p));
+        return reinterpret_cast<uintptr_t>(p);
+    });
 }
 
 int vc_picture_width(uintptr_t picture) { return static_cast<int>(core_picture_width(as_picture(picture))); }
@@ -371,19 +405,23 @@ int vc_picture_format(uintptr_t picture)
 int vc_picture_decodes(uintptr_t picture) { return core_picture_decodes(as_picture(picture)); }
 void vc_picture_free(uintptr_t picture) { core_picture_free(as_picture(picture)); }
 
+void vc_set_kept_most(double bytes) { core_set_kept_most(static_cast<uint64_t>(bytes)); }
+
 int vc_import(uintptr_t picture, const char* words, int count)
 {
-    begin();
-    std::vector<const char*> list;
-    for (int i = 0; i < count; ++i) {
-        list.push_back(words);
-        words += std::strlen(words) + 1;
-    }
-    vexa_image img{};
-    if (!core_import(as_picture(picture), list.data(), count, &img))
-        return refuse();
-    put_image(img);
-    return 1;
+    return guarded([&]() -> int {
+        begin();
+        std::vector<const char*> list;
+        for (int i = 0; i < count; ++i) {
+            list.push_back(words);
+            words += std::strlen(words) + 1;
+        }
+        vexa_image img{};
+        if (!core_import(as_picture(picture), list.data(), count, &img))
+            return refuse();
+        put_image(img);
+        return 1;
+    });
 }
 
 }  // extern "C"

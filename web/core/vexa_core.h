@@ -12,7 +12,8 @@
 // wrapper).  What a call makes is kept in the module until the next call
 // (vc_out, vc_out_size, and the fields beside them); the wrapper copies it
 // out.  A refusal leaves in vc_message() the line that the program prints
-// for it, without its newline.  Nothing here touches a file, a terminal or
+// for it, without its newline; a call that runs out of memory refuses
+// with "out of memory", as the programs say it.  Nothing here touches a file, a terminal or
 // a screen file of any host: the module's host is the in-memory one of
 // host/fake, where a picture handed in is a file only while a call reads it.
 #pragma once
@@ -86,5 +87,8 @@ int vc_picture_format(uintptr_t picture);
 int vc_picture_decodes(uintptr_t picture);
 void vc_picture_free(uintptr_t picture);
 int vc_import(uintptr_t picture, const char* words, int count);
+// The most bytes a decoded picture's rows are kept in (core_import.h), for
+// the tests.
+void vc_set_kept_most(double bytes);
 
 }

@@ -146,6 +146,19 @@ for (const { name, bytes } of jpegs) {
     picture.free();
 }
 
+// Pictures too large to keep are read again for each import, as img2vexa
+// reads them: a bound of a few bytes makes every picture one.
+core.setKeptMost(1000);
+const streamed = [...pngTable().filter((p) => /rgba16_interlaced_61|palette4_150|grey16_trns_61/.test(p.name)), jpegs[0], jpegs[3]];
+for (const { name, bytes } of streamed) {
+    const picture = importCases(`streamed_${name}`, bytes, OPTION_SETS.slice(0, 8));
+    const before = core.decodesOf(picture);
+    core.importPicture(picture, ['-dither:ordered']);
+    check(`${name} past the bound is read again for an import`, core.decodesOf(picture) === before + 1);
+    picture.free();
+}
+core.setKeptMost(256 * 1024 * 1024);
+
 // Files that are no picture to import, or a spoilt one.
 const png = pngTable()[0].bytes;
 const jpeg = jpegs[0].bytes;
