@@ -49,7 +49,12 @@ foreach(folder IN LISTS folders)
   string(APPEND uninstall "RMDir \"$INSTDIR\\${winfolder}\"\n")
 endforeach()
 set(lists ${CPACK_TOPLEVEL_DIRECTORY}/files.nsh)
-file(WRITE ${lists} "!macro VEXA_INSTALL_FILES\n${install}!macroend\n!macro VEXA_UNINSTALL_FILES\n${uninstall}!macroend\n")
+# The studio page, when the package holds it, gets a Start menu entry.
+set(defines "")
+if("studio/vexa-studio.html" IN_LIST files)
+  set(defines "!define VEXA_STUDIO\n")
+endif()
+file(WRITE ${lists} "${defines}!macro VEXA_INSTALL_FILES\n${install}!macroend\n!macro VEXA_UNINSTALL_FILES\n${uninstall}!macroend\n")
 
 set(out ${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_VEXA_INSTALLER_NAME})
 file(REMOVE ${out})

@@ -2,7 +2,9 @@
 ; packaging/win32/make_installer.cmake:
 ;   makensis -DVERSION=1.0.0 -DFILES=files.nsh -DSTAGE=dir -DOUTFILE=setup.exe vexa-tools.nsi
 ; FILES names the staged files (macros VEXA_INSTALL_FILES and
-; VEXA_UNINSTALL_FILES).
+; VEXA_UNINSTALL_FILES), and defines VEXA_STUDIO when the studio page
+; (studio\vexa-studio.html) is among them: it gets an entry in the user's
+; Start menu, "vexa studio", which opens it in the default browser.
 ;
 ; It installs for the user who runs it, without administrator rights, into
 ; the user's own programs folder (%LOCALAPPDATA%\Programs\vexa-tools), or
@@ -254,6 +256,9 @@ Section "vexa tools"
   !insertmacro VEXA_INSTALL_FILES
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+!ifdef VEXA_STUDIO
+  CreateShortCut "$SMPROGRAMS\vexa studio.lnk" "$INSTDIR\studio\vexa-studio.html" "" "" 0 SW_SHOWNORMAL "" "Draw, import and compose vexa pictures"
+!endif
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${NAME}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -272,6 +277,9 @@ SectionEnd
 Section "Uninstall"
   Call un.PathRemove
   !insertmacro VEXA_UNINSTALL_FILES
+!ifdef VEXA_STUDIO
+  Delete "$SMPROGRAMS\vexa studio.lnk"
+!endif
   Delete "$INSTDIR\uninstall.exe"
   ; Only when empty: files of the user's own in the folder stay.
   RMDir "$INSTDIR"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The installer for Windows users, made by cpack as the package target makes
 # it, run under Wine in the build's prefix:
-#  - a silent install (/S) puts the files of the package in place, registers
+#  - a silent install (/S) puts the files of the package in place (with the
+#    studio page, a Start menu entry "vexa studio" to it), registers
 #    the uninstaller for the user and adds the folder to the user's PATH once
 #    (run twice); vexadump.exe then runs by name through PATH;
 #  - the uninstaller, started as Windows starts it (the registry's
@@ -118,6 +119,11 @@ for value in "DisplayName=vexa tools" "DisplayVersion=$version" "UninstallString
     [ "$got" = "${value#*=}" ] || fail "${value%%=*} is [$got], want [${value#*=}]"
 done
 path_is "installed" "C:\\keep\\one;C:\\keep two;$instdir"
+startmenu=$(unix_path "$(wr cmd /c echo %APPDATA% | tr -d '\r')\\Microsoft\\Windows\\Start Menu\\Programs")
+if [ -f "$stage/studio/vexa-studio.html" ]; then
+    [ -f "$startmenu/vexa studio.lnk" ] || fail "no Start menu entry for the studio in $startmenu"
+    echo "the studio has its Start menu entry"
+fi
 # By name through PATH, from a folder without the program.
 cp "$samples/face48.vxa" "$work/run/"
 (cd "$work/run" && wr cmd /c vexadump.exe face48.vxa >out.txt 2>err.txt) ||
@@ -128,6 +134,7 @@ echo "vexadump.exe runs by name through PATH"
 path_set "C:\\keep\\one;C:\\keep two;$instdir;C:\\added after"
 uninstall
 path_is "uninstalled" 'C:\keep\one;C:\keep two;C:\added after'
+[ ! -e "$startmenu/vexa studio.lnk" ] || fail "the uninstaller left the studio's Start menu entry"
 if (cd "$work/run" && wr cmd /c vexadump.exe face48.vxa >out.txt 2>&1); then
     fail "vexadump.exe still runs by name after the uninstall"
 fi

@@ -3,11 +3,12 @@
 # named vexa-tools-VERSION-win64.zip, one folder of that name holding every
 # program the build made (the same bytes), the font file, README.txt,
 # LICENSE.txt and doc\ with the man page of each program and of the format
-# as Windows text, and nothing else; no program needs a DLL that is neither
-# Windows' own nor in the zip.
-# Usage: package_zip_test.sh BUILD BIN SOURCE FONT VERSION OBJDUMP WINEPREFIX WORK
+# as Windows text, the studio page in studio\ when the build packages it
+# (STUDIO, its file as the wasm build made it), and nothing else; no program
+# needs a DLL that is neither Windows' own nor in the zip.
+# Usage: package_zip_test.sh BUILD BIN SOURCE FONT VERSION OBJDUMP WINEPREFIX WORK [STUDIO]
 set -eu
-build=$1 bin=$2 source=$3 font=$4 version=$5 objdump=$6 prefix=$7 work=$8
+build=$1 bin=$2 source=$3 font=$4 version=$5 objdump=$6 prefix=$7 work=$8 studio=${9-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 rm -rf "$work"
@@ -33,6 +34,10 @@ echo "made $top.zip"
     echo "$top/unifont_jp.hex"
     echo "$top/README.txt"
     echo "$top/LICENSE.txt"
+    if [ -n "$studio" ]; then
+        echo "$top/studio/"
+        echo "$top/studio/vexa-studio.html"
+    fi
 } | LC_ALL=C sort >"$work/want"
 unzip -Z1 "$zip" | LC_ALL=C sort >"$work/got"
 if ! cmp -s "$work/want" "$work/got"; then
@@ -49,6 +54,9 @@ for exe in "$bin"/*.exe; do
     cmp "$exe" "$dir/$(basename "$exe")" || fail "$(basename "$exe") is not the one built"
 done
 cmp "$font" "$dir/unifont_jp.hex" || fail "unifont_jp.hex is not $font"
+if [ -n "$studio" ]; then
+    cmp "$studio" "$dir/studio/vexa-studio.html" || fail "studio/vexa-studio.html is not $studio"
+fi
 
 # Windows text: every line ends in CR LF.
 crlf() {
