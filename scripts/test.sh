@@ -13,6 +13,7 @@ if [ "$preset" = mingw ]; then
     if [ "$(id -u)" -eq 0 ]; then scripts/mingw-deps.sh sources; else sudo scripts/mingw-deps.sh sources; fi
 elif [ "$preset" = wasm ]; then
     scripts/setup.sh packages.txt packages-wasm.txt
+    if ! command -v npm >/dev/null; then scripts/setup.sh packages-npm.txt; fi
     if [ "$(id -u)" -eq 0 ]; then scripts/mingw-deps.sh sources; else sudo scripts/mingw-deps.sh sources; fi
     cmake --preset ci >/dev/null
     cmake --build --preset ci -j "$(nproc)"
