@@ -47,3 +47,9 @@ void tool_report(const plat_result& r)
         return;
     plat_printf(PLAT_STDERR, "%s\n", tool_result_text(r).c_str());
 }
+
+void tool_report_text(const std::string& line)
+{
+    if (!line.empty())
+        plat_printf(PLAT_STDERR, "%s\n", line.c_str());
+}

@@ -4,6 +4,7 @@
 //
 //     tool_report(TOOL_CANNOT_MAKE_PNG, name, why);   cannot make the PNG of NAME: WHY
 //     tool_report(r);                                 cannot open face.vxa: No such file or directory
+//     tool_report_text(line);                         a reader's own line, as its module words it
 //
 // The machine programs keep the machine's lines (plat_report,
 // plat_report_result in dos_out.h), which give no reason.
@@ -30,6 +31,10 @@ void tool_report(tool_failure what, const char* name, const char* why = nullptr)
 // A file service's failure as plat_result_text words it, on a line of its
 // own; nothing for a success.
 void tool_report(const plat_result& r);
+
+// A failure already put in words by the module that found it (the PNG row
+// reader's png_rows_result_text, ...), on a line of its own; nothing for "".
+void tool_report_text(const std::string& line);
 
 // The line of a result, as plat_result_text makes it, in a string.
 std::string tool_result_text(const plat_result& r);

@@ -61,7 +61,17 @@ using png_bridge_read_fn = png_rows_read_fn;
 using png_bridge_row_path = png_rows_path;
 using png_bridge_rows = png_rows_sink;
 constexpr uint32_t PNG_BRIDGE_PIECE = PNG_ROWS_PIECE;
+
+// The row reader's failure on standard error, one line through the front-ends' reporter
+// (tool_report.h); nothing for a success or where on_size stopped the reading.
+void png_bridge_report(const png_rows_result& r);
+
+// png_rows_read, its failure said (png_bridge_report).
 inline bool png_bridge_read_rows(const png_bridge_read_fn& read, const char* name, const png_bridge_rows& rows)
 {
-    return png_rows_read(read, name, rows);
+    png_rows_result r;
+    if (png_rows_read(read, name, rows, &r))
+        return true;
+    png_bridge_report(r);
+    return false;
 }

@@ -8,6 +8,7 @@
 #include "dos_out.h"
 #include "png_bridge.h"
 #include "png_rows.h"
+#include "tool_report.h"
 #include "vexa_levels.h"
 
 namespace {
@@ -66,11 +67,22 @@ uint32_t grey_over_white(const uint16_t* rgba, bool wide)
 
 }  // namespace
 
+void png_bridge_report(const png_rows_result& r)
+{
+    const int32_t n = png_rows_result_text(r, nullptr, 0);
+    std::string line(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    png_rows_result_text(r, line.data(), n + 1);
+    tool_report_text(line);
+}
+
 int16_t png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, const png_bridge_options& opt,
                           vexa_image* img)
 {
-    if (!png_rows_whole(data, n, name))
+    png_rows_result result;
+    if (!png_rows_whole(data, n, name, &result)) {
+        png_bridge_report(result);
         return 0;
+    }
     std::size_t taken = 0;
     const png_rows_read_fn from_memory = [&](uint8_t* buf, int32_t want) {
         const std::size_t k = std::min(static_cast<std::size_t>(want), n - taken);
@@ -101,8 +113,10 @@ int16_t png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, 
         for (uint32_t x = 0; x < width; ++x)
             grey[static_cast<std::size_t>(y) * width + x] = grey_over_white(rgba + 4 * static_cast<std::size_t>(x), wide);
     };
-    if (!png_rows_read(from_memory, name, greys))
+    if (!png_rows_read(from_memory, name, greys, &result)) {
+        png_bridge_report(result);
         return 0;
+    }
 
     const uint32_t white = wide ? 65535 : 255;
     const uint32_t unit = white / 255;  // 1, or 257 at 16 bits

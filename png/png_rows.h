@@ -3,16 +3,22 @@
 //     png_rows_sink rows;
 //     rows.on_size = [](uint32_t width, uint32_t height) { return true; };  // false: stop
 //     rows.on_row = [](uint32_t y, const uint16_t* rgba) { ... };           // width pixels
-//     if (!png_rows_read(source, "picture.png", rows)) ...  // the one line that says why is out
+//     png_rows_result r;
+//     if (!png_rows_read(source, "picture.png", rows, &r)) {
+//         char line[300];
+//         png_rows_result_text(r, line, sizeof line);  // "picture.png is a truncated PNG"
+//     }
 //
 // What it reads: grey of 1 to 16 bits, RGB, palette with or without
 // transparency, grey or RGB with alpha, interlaced or not; the samples as
 // the file stores them (no gAMA, sRGB, iCCP or cHRM chunk changes them),
 // each pixel as four 16-bit samples, R, G, B and A.
 //
-// What it refuses, each with one line on standard error that names the
-// file: not a PNG; a file cut short; a bad checksum (with the chunk's
-// name); a chunk without a name; damage, with libpng's reason or the
+// What it refuses, each with a result that says why (png_rows_result),
+// whose one line names the file (png_rows_result_text); nothing is printed
+// here, so the caller says it, or shows it where there is no stream: not a
+// PNG; a file cut short; a bad checksum (with the chunk's name); a chunk
+// without a name; damage, with libpng's reason or the
 // reader's (image data that inflates past its rows, found one byte past
 // them, so that an inflate bomb costs no more than its rows; a stream that
 // ends short or not at all; a palette index past the palette); a read
@@ -44,8 +50,8 @@ using png_rows_read_fn = std::function<int32_t(uint8_t* buf, int32_t n)>;
 constexpr uint32_t PNG_ROWS_PIECE = 4096;
 
 // What the row reader hands on.  on_size is called once, before any row, with the picture's
-// width and height; returning false stops the reading (the reader then returns false and prints
-// nothing: the caller has said why).  on_row is then called for y = 0 .. height - 1 in order with
+// width and height; returning false stops the reading (the reader then returns false with the
+// status stopped, whose text is empty: the caller has said why).  on_row is then called for y = 0 .. height - 1 in order with
 // width pixels of four 16-bit samples each, R, G, B, A: the values as stored in the file (no gamma
 // of any chunk applied), scaled exactly to 16 bits (v * 65535 / (2^bit_depth - 1), so 8-bit v
 // becomes v * 257); grey in all three of R, G, B; palette entries expanded; tRNS applied; A = 65535
@@ -76,25 +82,50 @@ struct png_rows_sink {
     png_rows_path path = png_rows_path::automatic;
 };
 
+// Why a reading failed.  The status and, for damage or a bad checksum, what the reader found:
+//
+//     not_png          NAME is not a PNG
+//     truncated        NAME is a truncated PNG
+//     no_name          NAME is a damaged PNG: a chunk without a name
+//     bad_checksum     NAME has a bad checksum in its WHY chunk
+//     damaged          NAME is a damaged PNG: WHY (libpng's reason or the reader's)
+//     cannot_read      cannot read NAME (the source returned -1)
+//     no_memory        out of memory reading NAME
+//     too_much_memory  NAME needs more than 256 MiB to read (READ_MAX_MEMORY, read_limits.h)
+//     stopped          (no text: on_size said stop, and the caller has said why)
+enum class png_rows_status : int16_t {
+    ok, stopped, not_png, truncated, no_name, bad_checksum, damaged, cannot_read, no_memory, too_much_memory,
+};
+struct png_rows_result {
+    png_rows_status status = png_rows_status::ok;
+    const char* name = nullptr;  // the file, as the caller named it: the caller's string, not a copy
+    char why[160] = {};          // damaged: the damage; bad_checksum: the chunk's name; else empty
+};
+
+// The failure as one line, without a newline, into out (at most size bytes, its NUL included,
+// cut short when longer), in the words above; "" for ok and stopped.  Returns the length the
+// whole line has, as snprintf does.  Nothing is written to any stream.
+int32_t png_rows_result_text(const png_rows_result& r, char* out, int32_t size);
+
 // Reads a PNG from read and hands its rows to rows.  True when the whole picture was read;
-// false after one line on standard error that names the file (name): not a PNG, truncated, a bad
-// checksum, damaged (the same messages as png_rows_whole), or when on_size said stop.
+// false with *result saying why (name is put in it): not a PNG, truncated, a bad checksum,
+// damaged (as png_rows_whole finds them), or stopped when on_size said stop.  Nothing is printed.
 //
 // Rows are handed on as they are read, so a false may follow rows already given (a file cut
-// short after them, a bad checksum in a later chunk).  A read error (-1) is "cannot read NAME",
-// and a lack of memory "out of memory reading NAME".  read is called with n of at most 65536 and
-// must not return more than n; an exception from read, on_size, on_row or on_pixels passes
-// through to the caller once the reader has let go of what it holds.
+// short after them, a bad checksum in a later chunk).  A read error (-1) is cannot_read, and a
+// lack of memory no_memory.  read is called with n of at most 65536 and must not return more
+// than n; an exception from read, on_size, on_row or on_pixels passes through to the caller once
+// the reader has let go of what it holds.
 //
 // Any size a PNG can state is read (on_size decides), and memory follows the image data as it
 // comes: nothing is made for the rows until the data of the first has been inflated, so a
 // header that states millions of pixels a row over a few bytes of data costs those bytes.  Then
 // it is a few stored rows (libpng's and the reader's) and the row's RGBA (with on_pixels, a
 // piece's); an interlaced picture adds its stored passes, held as they come: 36 MB for an 8-bit
-// RGB 4000 x 3000.  One whose passes would pass READ_MAX_MEMORY is refused after on_size, before
-// any of its data is read, with "NAME needs more than 256 MiB to read".
-bool png_rows_read(const png_rows_read_fn& read, const char* name, const png_rows_sink& rows);
+// RGB 4000 x 3000.  One whose passes would pass READ_MAX_MEMORY is refused (too_much_memory)
+// after on_size, before any of its data is read.
+bool png_rows_read(const png_rows_read_fn& read, const char* name, const png_rows_sink& rows, png_rows_result* result);
 
-// The signature, then every chunk up to IEND whole and with its checksum;
-// false after the one line that says why (the messages of png_rows_read).
-bool png_rows_whole(const uint8_t* data, std::size_t n, const char* name);
+// The signature, then every chunk up to IEND whole and with its checksum; false with *result
+// saying why (not_png, truncated, no_name or bad_checksum).  Nothing is printed.
+bool png_rows_whole(const uint8_t* data, std::size_t n, const char* name, png_rows_result* result);

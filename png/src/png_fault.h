@@ -1,10 +1,12 @@
-// What went wrong in a PNG reading, the first fault found, and the one line
-// that tells it.
+// What went wrong in a PNG reading, the first fault found, and the result
+// that tells the caller (png_rows_result, png_rows.h).
 //
 //     fault f;
 //     f.set(failure::damaged, "bad adaptive filter value");
-//     report("x.png", f);      // x.png is a damaged PNG: bad adaptive filter value
+//     put_result(f, "x.png", &result);   // damaged, why "bad adaptive filter value"
 #pragma once
+
+#include "png_rows.h"
 
 namespace png_detail {
 
@@ -21,8 +23,9 @@ struct fault {
     void set(failure k, const char* what = "");
 };
 
-// The one line on standard error that says why the reading of name failed;
-// nothing where it was stopped by the caller or by an exception.
-void report(const char* name, const fault& f);
+// The fault as the result of the reading of name: its status, and the
+// damage or the chunk.  An exception (thrown) is no result: it passes
+// through to the caller.
+void put_result(const fault& f, const char* name, png_rows_result* result);
 
 }  // namespace png_detail

@@ -341,9 +341,8 @@ bool read_png(reader& r, const row_sink& out)
     return read_image(&r, &out);
 }
 
-// Reads into out; false after the one line that says why (none when
-// on_header stopped it).
-bool read_rows(const png_rows_read_fn& read, const char* name, const row_sink& out)
+// Reads into out; false with *result saying why.
+bool read_rows(const png_rows_read_fn& read, const char* name, const row_sink& out, png_rows_result* result)
 {
     fault fail;
     std::exception_ptr thrown;
@@ -362,13 +361,12 @@ bool read_rows(const png_rows_read_fn& read, const char* name, const row_sink& o
     }
     if (thrown)
         std::rethrow_exception(thrown);
-    if (!ok)
-        report(name, fail);
+    put_result(ok ? fault{} : fail, name, result);
     return ok;
 }
 
 // The signature, then every chunk up to IEND whole and with its checksum.
-bool chunks_whole(const uint8_t* data, std::size_t n, const char* name)
+bool chunks_whole(const uint8_t* data, std::size_t n, const char* name, png_rows_result* result)
 {
     fault fail;
     if (n < 8 || png_sig_cmp(data, 0, 8) != 0) {
@@ -376,19 +374,19 @@ bool chunks_whole(const uint8_t* data, std::size_t n, const char* name)
     } else {
         chunk_walk walk;
         switch (walk.feed(data + 8, n - 8, nullptr)) {
-        case chunk_walk::ENDED: return true;
+        case chunk_walk::ENDED: put_result(fault{}, name, result); return true;
         case chunk_walk::GOING: fail.set(failure::truncated); break;
         case chunk_walk::NO_NAME: fail.set(failure::no_name); break;
         case chunk_walk::BAD_CHECKSUM: fail.set(failure::bad_checksum, walk.type()); break;
         }
     }
-    report(name, fail);
+    put_result(fail, name, result);
     return false;
 }
 
 }  // namespace
 
-bool png_rows_read(const png_rows_read_fn& read, const char* name, const png_rows_sink& rows)
+bool png_rows_read(const png_rows_read_fn& read, const char* name, const png_rows_sink& rows, png_rows_result* result)
 {
     row_sink out;
     out.on_header = [&rows](png_uint_32 width, png_uint_32 height, int) {
@@ -398,7 +396,10 @@ bool png_rows_read(const png_rows_read_fn& read, const char* name, const png_row
     out.on_pixels = rows.on_pixels;
     out.on_rows = rows.on_rows;
     out.path = rows.path;
-    return read_rows(read, name, out);
+    return read_rows(read, name, out, result);
 }
 
-bool png_rows_whole(const uint8_t* data, std::size_t n, const char* name) { return chunks_whole(data, n, name); }
+bool png_rows_whole(const uint8_t* data, std::size_t n, const char* name, png_rows_result* result)
+{
+    return chunks_whole(data, n, name, result);
+}

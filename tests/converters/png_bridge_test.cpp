@@ -668,6 +668,21 @@ TEST_P(spoilt_png, IsRefusedWithTheDecodersMessage)
     } else {
         EXPECT_EQ(decoded, "in" + c.message);
     }
+    // The row reader itself prints nothing: its result holds the line, for
+    // a caller with no stream as well.
+    {
+        stream_capture err(PLAT_STDERR);
+        const char* name = "in";
+        png_rows_result result;
+        EXPECT_FALSE(png_rows_read(from_string(c.png), name, png_rows_sink{}, &result));
+        char line[300];
+        const int32_t n = png_rows_result_text(result, line, sizeof line);
+        EXPECT_EQ(err.text(), "");
+        EXPECT_EQ(result.name, name);
+        EXPECT_NE(result.status, png_rows_status::stopped);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(std::string(line, static_cast<std::size_t>(n)) + "\r\n", decoded);
+    }
     // The rows handed on before the refusal do not hang on the pieces.
     const reading whole = read_png(c.png);
     for (int piece : {0, 5}) {
@@ -680,6 +695,43 @@ TEST_P(spoilt_png, IsRefusedWithTheDecodersMessage)
 
 INSTANTIATE_TEST_SUITE_P(files, spoilt_png, ::testing::ValuesIn(spoilt_files()),
                          [](const ::testing::TestParamInfo<spoilt>& info) { return std::string(info.param.name); });
+
+// The result of a reading that was stopped, that could not read, or that
+// went well: stopped and ok have no text, and nothing is printed for
+// either; a line longer than the room is cut, its whole length returned.
+TEST(png_rows, ItsResultSaysWhyAndNothingIsPrinted)
+{
+    const std::string good = make_png(levels_recipe());
+    stream_capture err(PLAT_STDERR);
+    char line[64];
+    png_rows_result r;
+
+    png_rows_sink stop;
+    stop.on_size = [](uint32_t, uint32_t) { return false; };
+    EXPECT_FALSE(png_rows_read(from_string(good), "in", stop, &r));
+    EXPECT_EQ(r.status, png_rows_status::stopped);
+    EXPECT_EQ(png_rows_result_text(r, line, sizeof line), 0);
+    EXPECT_STREQ(line, "");
+
+    const png_rows_read_fn failing = [](uint8_t*, int32_t) { return -1; };
+    EXPECT_FALSE(png_rows_read(failing, "in", png_rows_sink{}, &r));
+    EXPECT_EQ(r.status, png_rows_status::cannot_read);
+    EXPECT_EQ(png_rows_result_text(r, line, sizeof line), 14);
+    EXPECT_STREQ(line, "cannot read in");
+
+    EXPECT_TRUE(png_rows_read(from_string(good), "in", png_rows_sink{}, &r));
+    EXPECT_EQ(r.status, png_rows_status::ok);
+    EXPECT_TRUE(png_rows_whole(reinterpret_cast<const uint8_t*>(good.data()), good.size(), "in", &r));
+    EXPECT_EQ(r.status, png_rows_status::ok);
+
+    const std::string cut = without_last(good, 1);
+    EXPECT_FALSE(png_rows_whole(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), "a_long_name.png", &r));
+    EXPECT_EQ(r.status, png_rows_status::truncated);
+    char small[8];
+    EXPECT_EQ(png_rows_result_text(r, small, sizeof small), 34);
+    EXPECT_STREQ(small, "a_long_");
+    EXPECT_EQ(err.text(), "");
+}
 
 // What a valid stream may hold beyond its rows is taken: an empty stored
 // block (a full flush) before the end, and bytes after the stream's end.
