@@ -19,18 +19,19 @@ uint32_t luma(uint32_t r, uint32_t g, uint32_t b)
     return (2126u * r + 7152u * g + 722u * b + 5000u) / 10000u;
 }
 
-// picture_linear of every 16-bit grey, made once: a lookup where a photo's
-// millions of pixels each need one.  The same integers as the function.
-const std::vector<uint32_t>& linear_table()
+// picture_linear of every 16-bit grey, made by the compiler: a lookup where
+// a photo's millions of pixels each need one, and no work at the start of a
+// run (made there, it was most of a small picture's instructions).  The
+// same integers as the function.
+constexpr std::array<uint32_t, 65536> make_linear_table()
 {
-    static const std::vector<uint32_t> table = [] {
-        std::vector<uint32_t> t(65536);
-        for (uint32_t g = 0; g < t.size(); ++g)
-            t[g] = picture_linear(g);
-        return t;
-    }();
-    return table;
+    std::array<uint32_t, 65536> t{};
+    for (uint32_t g = 0; g < t.size(); ++g)
+        t[g] = picture_linear(g);
+    return t;
 }
+
+constexpr std::array<uint32_t, 65536> LINEAR_TABLE = make_linear_table();
 
 uint64_t key_of(const std::array<uint32_t, 3>& c)
 {
@@ -73,7 +74,7 @@ uint32_t picture_grey(const uint16_t* rgba)
     return rgba[3] == 65535 ? c : over_white(c, rgba[3]);
 }
 
-uint32_t picture_linear_of_grey(uint32_t grey) { return linear_table()[grey]; }
+uint32_t picture_linear_of_grey(uint32_t grey) { return LINEAR_TABLE[grey]; }
 
 std::array<uint32_t, 3> picture_over_white(const uint16_t* rgba)
 {
@@ -100,7 +101,7 @@ picture_run::picture_run(const picture_options& opt, uint32_t width, uint32_t he
     : opt_(opt), geometry_(picture_place(width, height, opt.width, opt.height, opt.fit)),
       reduction_(may_reduce ? picture_reduction(geometry_) : 1),
       sampler_(geometry_, width, height, reduction_, channels_of(opt.levels)),
-      values_(PIECE), linear_(linear_table().data())
+      values_(PIECE), linear_(LINEAR_TABLE.data())
 {
 }
 

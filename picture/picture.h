@@ -57,7 +57,7 @@ enum class picture_status {
 // G and B stay as they are, other colours take 0.2126 R + 0.7152 G + 0.0722 B
 // rounded.
 uint32_t picture_grey(const uint16_t* rgba);
-// picture_linear(grey) by a table made once.
+// picture_linear(grey) by a table the compiler made.
 uint32_t picture_linear_of_grey(uint32_t grey);
 // Each of R, G and B laid over white by its alpha.
 std::array<uint32_t, 3> picture_over_white(const uint16_t* rgba);
