@@ -67,6 +67,25 @@ constexpr uint32_t PNG_ROWS_PIECE = 4096;
 // rgba) with count whole rows from row y, one after another, at most PNG_ROWS_PIECE pixels in
 // all.  The rows before a fault are handed on before the reader returns.
 //
+// Where on_stored is set it is called in place of all three: the rows as the file stores them,
+// unfiltered and put together from an interlaced picture's passes, for a sink that takes the
+// samples itself and so needs no RGBA of them.  on_format is called once before the first row
+// with what the samples are; then on_stored(y, count, rows) with count whole rows from row y,
+// each format.row_bytes long (packed at the depth, a row's last byte padded), one after another:
+// one row at a time, or several where rows of at most PNG_ROWS_PIECE / 2 pixels are gathered as
+// for on_rows.  Every palette index in them is in the palette.
+enum class png_rows_colour : uint8_t { grey, grey_alpha, rgb, rgba, palette };
+struct png_rows_format {
+    png_rows_colour colour = png_rows_colour::grey;
+    int depth = 8;              // bits a sample: 1, 2, 4, 8 or 16
+    uint32_t width = 0;         // pixels a row
+    std::size_t row_bytes = 0;  // bytes a stored row
+    uint8_t palette[256][4] = {};  // palette: R, G, B, A of each entry (A 255 past tRNS's entries)
+    int entries = 0;               // palette: PLTE's entries
+    bool keyed = false;            // grey or RGB: tRNS names the one colour that is transparent,
+    uint16_t key[3] = {};          // at the depth: grey in key[0], or R, G, B
+};
+
 // Who reads the rows of a picture that is not interlaced: libpng's row reader, or the reader
 // itself, unfiltering the rows it has inflated (automatic: where a stored row is short, so that
 // libpng's cost for each row does not outweigh its pixels).  Both hand on the same rows and come
@@ -79,6 +98,8 @@ struct png_rows_sink {
     std::function<void(uint32_t y, const uint16_t* rgba)> on_row;
     std::function<void(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba)> on_pixels;
     std::function<void(uint32_t y, uint32_t count, const uint16_t* rgba)> on_rows;
+    std::function<void(const png_rows_format& format)> on_format;
+    std::function<void(uint32_t y, uint32_t count, const uint8_t* rows)> on_stored;
     png_rows_path path = png_rows_path::automatic;
 };
 

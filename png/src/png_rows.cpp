@@ -42,6 +42,8 @@ using header_fn = std::function<bool(png_uint_32 width, png_uint_32 height, int 
 using row_fn = std::function<void(uint32_t y, const uint16_t* rgba)>;
 using pixels_fn = std::function<void(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba)>;
 using rows_fn = std::function<void(uint32_t y, uint32_t count, const uint16_t* rgba)>;
+using format_fn = std::function<void(const png_rows_format& format)>;
+using stored_fn = std::function<void(uint32_t y, uint32_t count, const uint8_t* rows)>;
 
 // Where a reading goes: the size, then each row whole (on_row) or in pieces
 // (on_pixels, where it is set); and who reads the rows of a picture that is
@@ -51,6 +53,8 @@ struct row_sink {
     row_fn on_row;
     pixels_fn on_pixels;
     rows_fn on_rows;  // narrow rows several at a time
+    format_fn on_format;  // with on_stored: the rows as stored, in place of RGBA
+    stored_fn on_stored;
     png_rows_path path = png_rows_path::automatic;
 };
 
@@ -89,6 +93,10 @@ void hand_on_gathered(reader* r, const row_sink& out)
     r->gathered = 0;
     const picture& pic = r->pic;
     const uint8_t* stored = r->gathered_stored.data();
+    if (out.on_stored) {
+        out.on_stored(from, count, stored);
+        return;
+    }
     if (pic.width * static_cast<std::size_t>(pic.channels * pic.depth) % 8 == 0) {
         expand_pixels(pic, stored, 0, count * pic.width, r->rgba.data());  // whole bytes: one row of them all
     } else {
@@ -118,14 +126,19 @@ inline bool in_palette(reader* r, uint32_t y, const uint8_t* stored)
     return true;
 }
 
-// Rows are gathered for on_rows where it is set and they are narrow.
-bool gathers(const reader* r, const row_sink& out) { return out.on_rows && r->pic.width <= PNG_ROWS_PIECE / 2; }
+// Rows are gathered for on_rows or on_stored where it is set and they are
+// narrow.
+bool gathers(const reader* r, const row_sink& out)
+{
+    return (out.on_rows || out.on_stored) && r->pic.width <= PNG_ROWS_PIECE / 2;
+}
 
 // Where the next gathered row goes, as stored.
-uint8_t* gathering_slot(reader* r)
+uint8_t* gathering_slot(reader* r, const row_sink& out)
 {
     if (r->gathered_stored.empty()) {
-        r->rgba.resize(4 * static_cast<std::size_t>(PNG_ROWS_PIECE));
+        if (!out.on_stored)
+            r->rgba.resize(4 * static_cast<std::size_t>(PNG_ROWS_PIECE));
         r->gathered_stored.resize(PNG_ROWS_PIECE / r->pic.width * r->pic.row_bytes);
     }
     return r->gathered_stored.data() + r->gathered * r->pic.row_bytes;
@@ -150,8 +163,12 @@ bool hand_on(reader* r, uint32_t y, const uint8_t* stored, const row_sink& out)
     if (!in_palette(r, y, stored))
         return false;
     if (gathers(r, out)) {
-        std::memcpy(gathering_slot(r), stored, pic.row_bytes);
+        std::memcpy(gathering_slot(r, out), stored, pic.row_bytes);
         gathered_row(r, y, out);
+        return true;
+    }
+    if (out.on_stored) {
+        out.on_stored(y, 1, stored);
         return true;
     }
     const png_uint_32 piece = out.on_pixels ? std::min<png_uint_32>(pic.width, PNG_ROWS_PIECE) : pic.width;
@@ -208,7 +225,7 @@ bool read_own_rows(reader* r, const row_sink* out)
         if (gather) {
             // Unfiltered into its place among the gathered rows, below the
             // row above where that is there too.
-            uint8_t* row = gathering_slot(r);
+            uint8_t* row = gathering_slot(r, *out);
             unfilter(in[0], in + 1, r->gathered > 0 ? row - n : r->prior.data(), row, n, bpp);
             r->data.handed_on(stride);
             if (!in_palette(r, y, row))
@@ -293,6 +310,34 @@ picture layout(png_structp png, png_infop info)
     return pic;
 }
 
+// What the stored samples are, for on_format.
+png_rows_format format_of(const picture& pic)
+{
+    png_rows_format f;
+    switch (pic.colour) {
+    case PNG_COLOR_TYPE_GRAY: f.colour = png_rows_colour::grey; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: f.colour = png_rows_colour::grey_alpha; break;
+    case PNG_COLOR_TYPE_RGB: f.colour = png_rows_colour::rgb; break;
+    case PNG_COLOR_TYPE_PALETTE: f.colour = png_rows_colour::palette; break;
+    default: f.colour = png_rows_colour::rgba; break;
+    }
+    f.depth = pic.depth;
+    f.width = pic.width;
+    f.row_bytes = pic.row_bytes;
+    f.entries = std::min(pic.entries, 256);
+    for (int i = 0; i < 256; ++i) {
+        const png_color& c = pic.palette[i];
+        f.palette[i][0] = c.red, f.palette[i][1] = c.green, f.palette[i][2] = c.blue;
+        f.palette[i][3] = i < pic.alphas ? pic.alpha[i] : 255;
+    }
+    f.keyed = pic.keyed;
+    if (pic.colour == PNG_COLOR_TYPE_GRAY)
+        f.key[0] = pic.key.gray;
+    else
+        f.key[0] = pic.key.red, f.key[1] = pic.key.green, f.key[2] = pic.key.blue;
+    return f;
+}
+
 bool read_png(reader& r, const row_sink& out)
 {
     if (!r.signature())
@@ -323,6 +368,8 @@ bool read_png(reader& r, const row_sink& out)
         r.failed(failure::stopped);
         return false;
     }
+    if (out.on_stored && out.on_format)
+        out.on_format(format_of(pic));
     // Nothing is made for the rows from the header alone: an interlaced
     // picture's passes are held whole, within READ_MAX_MEMORY, as they
     // come, and the rest waits for the first row's data.
@@ -395,6 +442,8 @@ bool png_rows_read(const png_rows_read_fn& read, const char* name, const png_row
     out.on_row = rows.on_row;
     out.on_pixels = rows.on_pixels;
     out.on_rows = rows.on_rows;
+    out.on_format = rows.on_format;
+    out.on_stored = rows.on_stored;
     out.path = rows.path;
     return read_rows(read, name, out, result);
 }

@@ -17,6 +17,7 @@
 #include "dos_out.h"
 #include "heap_watch.h"
 #include "png_bridge.h"
+#include "picture.h"
 #include "png_maker.h"
 #include "support/capture.h"
 
@@ -319,6 +320,104 @@ TEST_P(png_kinds, InPiecesAsInRows)
     EXPECT_EQ(pieces.rgba.size(), 4u * static_cast<std::size_t>(s.width) * 5);
     EXPECT_TRUE(pieces.rgba == rows.rgba);
     EXPECT_TRUE(rows.rgba == expected_rgba(s));
+}
+
+// The picture core's words for a PNG's stored samples, as img2vexa puts
+// them.
+picture_stored_format stored_format(const png_rows_format& f)
+{
+    picture_stored_format out;
+    const picture_colour colours[] = {picture_colour::grey, picture_colour::grey_alpha, picture_colour::rgb,
+                                      picture_colour::rgba, picture_colour::palette};
+    out.colour = colours[static_cast<int>(f.colour)];
+    out.depth = f.depth;
+    std::memcpy(out.palette, f.palette, sizeof out.palette);
+    out.keyed = f.keyed;
+    std::memcpy(out.key, f.key, sizeof out.key);
+    return out;
+}
+
+// The rows as stored, as on_stored hands them on: each call's rows.
+struct stored_reading {
+    bool ok = false;
+    png_rows_format format;
+    int formats = 0;
+    struct call {
+        uint32_t y, count;
+        std::string rows;
+    };
+    std::vector<call> calls;
+};
+
+stored_reading read_stored(const std::string& png)
+{
+    stored_reading r;
+    png_rows_sink rows;
+    rows.on_pixels = [](uint32_t, uint32_t, uint32_t, const uint16_t*) { ADD_FAILURE() << "RGBA handed on"; };
+    rows.on_format = [&](const png_rows_format& f) { r.format = f, ++r.formats; };
+    rows.on_stored = [&](uint32_t y, uint32_t count, const uint8_t* stored) {
+        r.calls.push_back({y, count, std::string(reinterpret_cast<const char*>(stored), count * r.format.row_bytes)});
+    };
+    png_rows_result result;
+    r.ok = png_rows_read(from_string(png), "in", rows, &result);
+    return r;
+}
+
+// Each kind's rows as stored, taken straight to light, give the light of
+// their RGBA (the reader's RGBA the reference) pixel by pixel, whether a
+// row is converted whole or from a pixel within it; and a run fed them
+// makes the image it makes of the RGBA.  Narrow rows come several at a
+// call, wide ones whole, one at a time.
+TEST_P(png_kinds, StoredRowsGiveTheLightOfTheirRGBA)
+{
+    for (int width : {13, 3000, 2 * static_cast<int>(PNG_BRIDGE_PIECE) + 13}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        png_recipe s = kind_recipe(GetParam());
+        s.width = width;
+        const std::string png = make_png(s);
+        const reading ref = read_png(png);
+        const stored_reading st = read_stored(png);
+        ASSERT_TRUE(ref.ok) << ref.err;
+        ASSERT_TRUE(st.ok);
+        ASSERT_EQ(st.formats, 1);
+        EXPECT_EQ(st.format.width, static_cast<uint32_t>(width));
+        const auto w = static_cast<std::size_t>(width);
+        std::vector<uint32_t> want(w * static_cast<std::size_t>(s.height)), got(want.size()), from_5(want.size());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            want[i] = picture_linear_of_grey(picture_grey(&ref.rgba[4 * i]));
+        const picture_stored_light light(stored_format(st.format));
+        uint32_t next = 0;
+        for (const stored_reading::call& c : st.calls) {
+            ASSERT_EQ(c.y, next);
+            EXPECT_EQ(c.count > 1, width <= static_cast<int>(PNG_BRIDGE_PIECE / 2));
+            for (uint32_t i = 0; i < c.count; ++i, ++next) {
+                const auto* row = reinterpret_cast<const uint8_t*>(c.rows.data()) + i * st.format.row_bytes;
+                light.convert(row, 0, static_cast<uint32_t>(width), &got[next * w]);
+                light.convert(row, 0, 5, &from_5[next * w]);
+                light.convert(row, 5, static_cast<uint32_t>(width) - 5, &from_5[next * w + 5]);
+            }
+        }
+        ASSERT_EQ(next, static_cast<uint32_t>(s.height));
+        EXPECT_TRUE(got == want);
+        EXPECT_TRUE(from_5 == want);
+
+        for (picture_dither dither : {picture_dither::fs, picture_dither::none}) {
+            picture_options opt;
+            opt.dither = dither;
+            opt.fit = picture_fit::fill;
+            picture_run by_rgba(opt, static_cast<uint32_t>(width), static_cast<uint32_t>(s.height), false);
+            picture_run by_stored(opt, static_cast<uint32_t>(width), static_cast<uint32_t>(s.height), false);
+            for (uint32_t y = 0; y < static_cast<uint32_t>(s.height); ++y)
+                by_rgba.row(y, &ref.rgba[4 * y * w]);
+            by_stored.stored_format(stored_format(st.format));
+            for (const stored_reading::call& c : st.calls)
+                by_stored.stored_rows(c.y, c.count, reinterpret_cast<const uint8_t*>(c.rows.data()), st.format.row_bytes);
+            vexa_image a{}, b{};
+            ASSERT_EQ(by_rgba.finish(&a), picture_status::done);
+            ASSERT_EQ(by_stored.finish(&b), picture_status::done);
+            EXPECT_EQ(std::memcmp(a.pixels, b.pixels, VEXA_MAX_BYTES), 0);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(kinds, png_kinds, ::testing::ValuesIn(KINDS),
