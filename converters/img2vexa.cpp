@@ -361,6 +361,11 @@ bool convert(const picture_options& opt, const char* path, const char* name, vex
             rows.on_stored = [&](uint32_t y, uint32_t count, const uint8_t* stored) {
                 run->stored_rows(y, count, stored, row_bytes);
             };
+            // An interlaced picture's passes into the sums as they come:
+            // no more memory than a plain one.
+            rows.on_spaced = [&](uint32_t y, uint32_t x0, uint32_t dx, uint32_t n, const uint8_t* stored) {
+                run->stored_spaced(y, x0, dx, n, stored);
+            };
         }
         ok = png_bridge_read_rows(source, name, rows);
     } else if (is_jpeg(in)) {

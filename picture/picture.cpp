@@ -241,6 +241,15 @@ void picture_run::stored_rows(uint32_t y, uint32_t count, const uint8_t* rows, s
     }
 }
 
+void picture_run::stored_spaced(uint32_t y, uint32_t x0, uint32_t dx, uint32_t n, const uint8_t* row)
+{
+    for (uint32_t k = 0; k < n; k += PIECE) {
+        const uint32_t m = std::min(n - k, PIECE);
+        stored_->convert(row, k, m, values_.data());
+        sampler_.add_spaced(y, x0, dx, k, m, n, values_.data());
+    }
+}
+
 void picture_run::values_of(uint32_t n, const uint16_t* rgba)
 {
     if (opt_.levels == picture_levels::grey) {

@@ -127,6 +127,10 @@ public:
     // one after another.  The same light and sums as their RGBA.
     void stored_format(const picture_stored_format& format) { stored_.emplace(format); }
     void stored_rows(uint32_t y, uint32_t count, const uint8_t* rows, std::size_t row_bytes);
+    // Or an interlaced picture's passes as they come: row y's pixels x0,
+    // x0 + dx, ... (n of them) packed as stored, the rows of the passes in
+    // any order, each pixel of the picture once.  The same sums.
+    void stored_spaced(uint32_t y, uint32_t x0, uint32_t dx, uint32_t n, const uint8_t* row);
     // True once the picture has shown more colours than rank takes: its
     // remaining rows change nothing.
     bool refused() const { return too_many_; }

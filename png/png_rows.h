@@ -74,6 +74,13 @@ constexpr uint32_t PNG_ROWS_PIECE = 4096;
 // each format.row_bytes long (packed at the depth, a row's last byte padded), one after another:
 // one row at a time, or several where rows of at most PNG_ROWS_PIECE / 2 pixels are gathered as
 // for on_rows.  Every palette index in them is in the palette.
+//
+// Where on_spaced is set too, an interlaced picture's passes are handed on as they are read and
+// none is kept, so that it costs no more memory than a plain one (and READ_MAX_MEMORY does not
+// bound it): on_spaced(y, x0, dx, n, row) for each row of each pass in turn, row y's pixels x0,
+// x0 + dx, ... (n of them) packed as stored.  Each pixel of the picture comes once.  A palette
+// index past the palette may be among them: the reading then ends false, that pixel told (the
+// first in the picture's order of rows), once every pass is in.
 enum class png_rows_colour : uint8_t { grey, grey_alpha, rgb, rgba, palette };
 struct png_rows_format {
     png_rows_colour colour = png_rows_colour::grey;
@@ -100,6 +107,7 @@ struct png_rows_sink {
     std::function<void(uint32_t y, uint32_t count, const uint16_t* rgba)> on_rows;
     std::function<void(const png_rows_format& format)> on_format;
     std::function<void(uint32_t y, uint32_t count, const uint8_t* rows)> on_stored;
+    std::function<void(uint32_t y, uint32_t x0, uint32_t dx, uint32_t n, const uint8_t* row)> on_spaced;
     png_rows_path path = png_rows_path::automatic;
 };
 

@@ -18,7 +18,9 @@
 // interlaced picture is read pass by pass without libpng's interlace
 // handling, each pass kept as it comes (png_interlace.h) and the rows put
 // together from them at the end; its passes may hold READ_MAX_MEMORY at
-// most, which is checked before any of its data is read.
+// most, which is checked before any of its data is read.  A sink that takes
+// the passes as they come (on_spaced) is handed each row of a pass as it is
+// read, and nothing of them is kept.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -44,6 +46,7 @@ using pixels_fn = std::function<void(uint32_t y, uint32_t x, uint32_t n, const u
 using rows_fn = std::function<void(uint32_t y, uint32_t count, const uint16_t* rgba)>;
 using format_fn = std::function<void(const png_rows_format& format)>;
 using stored_fn = std::function<void(uint32_t y, uint32_t count, const uint8_t* rows)>;
+using spaced_fn = std::function<void(uint32_t y, uint32_t x0, uint32_t dx, uint32_t n, const uint8_t* row)>;
 
 // Where a reading goes: the size, then each row whole (on_row) or in pieces
 // (on_pixels, where it is set); and who reads the rows of a picture that is
@@ -55,6 +58,7 @@ struct row_sink {
     rows_fn on_rows;  // narrow rows several at a time
     format_fn on_format;  // with on_stored: the rows as stored, in place of RGBA
     stored_fn on_stored;
+    spaced_fn on_spaced;  // with on_stored: an interlaced picture's passes as they come
     png_rows_path path = png_rows_path::automatic;
 };
 
@@ -248,6 +252,44 @@ bool read_own_rows(reader* r, const row_sink* out)
     return read_end(r);
 }
 
+// An interlaced picture's passes handed on as libpng reads them, each row
+// of a pass whole (on_spaced), none kept.  The first palette index past the
+// palette in the picture's order of rows (y, then x) is told once all the
+// passes are in, as when the rows are put together from the passes first:
+// a fault in the image data comes first.
+bool hand_on_passes(reader* r, const row_sink& out)
+{
+    const picture& pic = r->pic;
+    uint8_t* stored = r->stored.data();
+    const bool palette = pic.colour == PNG_COLOR_TYPE_PALETTE && pic.entries < (1 << pic.depth);
+    uint64_t bad_at = UINT64_MAX;  // y * 2^32 + x of the first index past the palette
+    uint32_t bad_entry = 0;
+    for (int p = 0; p < 7; ++p) {
+        const uint32_t n = pass_pixels(pic.width, PASS_X0[p], PASS_DX[p]);
+        for (uint32_t i = 0; i < r->passes.rows(p); ++i) {
+            png_read_row(r->png, stored, nullptr);
+            const uint32_t y = PASS_Y0[p] + i * PASS_DY[p];
+            for (uint32_t k = 0; palette && k < n; ++k) {
+                const uint32_t entry = sample(stored, k, pic.depth);
+                const uint64_t at = static_cast<uint64_t>(y) << 32 | (PASS_X0[p] + k * PASS_DX[p]);
+                if (entry >= static_cast<uint32_t>(pic.entries) && at < bad_at)
+                    bad_at = at, bad_entry = entry;
+            }
+            out.on_spaced(y, PASS_X0[p], PASS_DX[p], n, stored);
+        }
+    }
+    if (bad_at != UINT64_MAX) {
+        char what[96];
+        std::snprintf(what, sizeof what, "pixel %lu,%lu is palette entry %u; its palette has %d entries",
+                      static_cast<unsigned long>(bad_at & 0xFFFFFFFFu), static_cast<unsigned long>(bad_at >> 32),
+                      bad_entry, pic.entries);
+        r->failed(failure::damaged, what);
+        return false;
+    }
+    png_read_end(r->png, nullptr);
+    return true;
+}
+
 // The rows read and handed on; an interlaced picture's passes first.
 bool read_image(reader* r, const row_sink* out)
 {
@@ -257,6 +299,8 @@ bool read_image(reader* r, const row_sink* out)
         return false;
     const picture& pic = r->pic;
     uint8_t* stored = r->stored.data();
+    if (pic.interlaced && out->on_spaced)
+        return hand_on_passes(r, *out);
     if (pic.interlaced) {
         // Without libpng's own interlace handling: each pass's rows in
         // turn, at the start of a buffer of the picture's row.
@@ -372,10 +416,11 @@ bool read_png(reader& r, const row_sink& out)
         out.on_format(format_of(pic));
     // Nothing is made for the rows from the header alone: an interlaced
     // picture's passes are held whole, within READ_MAX_MEMORY, as they
-    // come, and the rest waits for the first row's data.
+    // come (none where they are handed on as they come, on_spaced), and the
+    // rest waits for the first row's data.
     if (pic.interlaced) {
         r.passes.begin(pic.width, pic.height, static_cast<unsigned>(pic.channels * pic.depth));
-        if (r.passes.bytes() > READ_MAX_MEMORY) {
+        if (!out.on_spaced && r.passes.bytes() > READ_MAX_MEMORY) {
             r.failed(failure::too_much_memory);
             return false;
         }
@@ -444,6 +489,7 @@ bool png_rows_read(const png_rows_read_fn& read, const char* name, const png_row
     out.on_rows = rows.on_rows;
     out.on_format = rows.on_format;
     out.on_stored = rows.on_stored;
+    out.on_spaced = rows.on_stored ? rows.on_spaced : nullptr;
     out.path = rows.path;
     return read_rows(read, name, out, result);
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -420,6 +421,70 @@ TEST_P(png_kinds, StoredRowsGiveTheLightOfTheirRGBA)
     }
 }
 
+// An interlaced picture's passes, handed on as they come (on_spaced), hold
+// each pixel once, and give the light of its RGBA; a run fed them makes the
+// image it makes of the RGBA.  A plain picture is handed on as rows.
+TEST_P(png_kinds, PassesAsTheyComeGiveTheLightOfTheirRGBA)
+{
+    for (int width : {13, 2 * static_cast<int>(PNG_BRIDGE_PIECE) + 13}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        png_recipe s = kind_recipe(GetParam());
+        s.width = width;
+        const std::string png = make_png(s);
+        const reading ref = read_png(png);
+        ASSERT_TRUE(ref.ok) << ref.err;
+        const auto w = static_cast<std::size_t>(width);
+        std::vector<uint32_t> want(w * static_cast<std::size_t>(s.height)), got(want.size());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            want[i] = picture_linear_of_grey(picture_grey(&ref.rgba[4 * i]));
+        std::vector<int> times(want.size());
+        picture_options opt;
+        picture_run by_rgba(opt, static_cast<uint32_t>(width), static_cast<uint32_t>(s.height), false);
+        picture_run by_stored(opt, static_cast<uint32_t>(width), static_cast<uint32_t>(s.height), false);
+        std::optional<picture_stored_light> light;
+        std::size_t row_bytes = 0;
+        int spaced = 0, stored = 0;
+        png_rows_sink rows;
+        rows.on_format = [&](const png_rows_format& f) {
+            light.emplace(stored_format(f));
+            by_stored.stored_format(stored_format(f));
+            row_bytes = f.row_bytes;
+        };
+        rows.on_stored = [&](uint32_t y, uint32_t count, const uint8_t* r) {
+            ++stored;
+            by_stored.stored_rows(y, count, r, row_bytes);
+        };
+        rows.on_spaced = [&](uint32_t y, uint32_t x0, uint32_t dx, uint32_t n, const uint8_t* r) {
+            ++spaced;
+            std::vector<uint32_t> values(n);
+            light->convert(r, 0, n, values.data());
+            for (uint32_t k = 0; k < n; ++k) {
+                const std::size_t at = y * w + x0 + k * dx;
+                ASSERT_LT(at, got.size());
+                got[at] = values[k];
+                ++times[at];
+            }
+            by_stored.stored_spaced(y, x0, dx, n, r);
+        };
+        png_rows_result result;
+        ASSERT_TRUE(png_rows_read(from_string(png), "in", rows, &result));
+        for (uint32_t y = 0; y < static_cast<uint32_t>(s.height); ++y)
+            by_rgba.row(y, &ref.rgba[4 * y * w]);
+        vexa_image a{}, b{};
+        ASSERT_EQ(by_rgba.finish(&a), picture_status::done);
+        ASSERT_EQ(by_stored.finish(&b), picture_status::done);
+        EXPECT_EQ(std::memcmp(a.pixels, b.pixels, VEXA_MAX_BYTES), 0);
+        if (!s.interlaced) {
+            EXPECT_EQ(spaced, 0);
+            EXPECT_GT(stored, 0);
+            continue;
+        }
+        EXPECT_EQ(stored, 0);
+        EXPECT_TRUE(std::all_of(times.begin(), times.end(), [](int t) { return t == 1; }));
+        EXPECT_TRUE(got == want);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(kinds, png_kinds, ::testing::ValuesIn(KINDS),
                          [](const ::testing::TestParamInfo<kind_case>& info) { return std::string(info.param.name); });
 
@@ -794,6 +859,36 @@ TEST_P(spoilt_png, IsRefusedWithTheDecodersMessage)
 
 INSTANTIATE_TEST_SUITE_P(files, spoilt_png, ::testing::ValuesIn(spoilt_files()),
                          [](const ::testing::TestParamInfo<spoilt>& info) { return std::string(info.param.name); });
+
+// The most held at once reading a picture as stored: the passes of an
+// interlaced one, handed on as they come, cost nothing beside what the plain
+// one's rows cost; kept, they cost their 3 MiB.
+TEST(png_rows, PassesHandedOnAsTheyComeAreNotHeld)
+{
+    png_recipe s;
+    s.width = s.height = 1024;
+    s.color_type = PNG_COLOR_TYPE_RGB;
+    s.samples = [](int x, int y) {
+        return std::vector<uint32_t>{static_cast<uint32_t>(x) & 255, static_cast<uint32_t>(y) & 255, 7};
+    };
+    const std::string plain = make_png(s);
+    s.interlaced = true;
+    const std::string interlaced = make_png(s);
+    const auto peak_of = [](const std::string& png, bool spaced) {
+        png_rows_sink rows;
+        rows.on_format = [](const png_rows_format&) {};
+        rows.on_stored = [](uint32_t, uint32_t, const uint8_t*) {};
+        if (spaced)
+            rows.on_spaced = [](uint32_t, uint32_t, uint32_t, uint32_t, const uint8_t*) {};
+        png_rows_result r;
+        const heap_watch watch;
+        EXPECT_TRUE(png_rows_read(from_string(png), "in", rows, &r));
+        return watch.peak();
+    };
+    const std::size_t by_rows = peak_of(plain, true), as_they_come = peak_of(interlaced, true);
+    EXPECT_LE(as_they_come, by_rows + (16 << 10)) << by_rows;
+    EXPECT_GT(peak_of(interlaced, false), by_rows + (3 << 20));
+}
 
 // The result of a reading that was stopped, that could not read, or that
 // went well: stopped and ok have no text, and nothing is printed for
