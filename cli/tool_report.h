@@ -37,6 +37,5 @@ void tool_report(const plat_result& r);
 std::string tool_result_text(const plat_result& r);
 
 // A picture reader's failure as read_result_text words it, on a line of its
-// own; nothing for a success, nor for a reading the caller stopped or the
-// row reader has already told.
+// own; nothing for a success, nor for a reading the caller stopped.
 void tool_report(const read_result& r);

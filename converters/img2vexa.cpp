@@ -294,6 +294,24 @@ bool is_png(const input& in)
 
 bool is_jpeg(const input& in) { return in.head_n >= 3 && in.head[0] == 0xFF && in.head[1] == 0xD8 && in.head[2] == 0xFF; }
 
+// The picture core's words for a PNG's stored samples.
+picture_stored_format stored_format(const png_rows_format& f)
+{
+    picture_stored_format out;
+    switch (f.colour) {
+    case png_rows_colour::grey: out.colour = picture_colour::grey; break;
+    case png_rows_colour::grey_alpha: out.colour = picture_colour::grey_alpha; break;
+    case png_rows_colour::rgb: out.colour = picture_colour::rgb; break;
+    case png_rows_colour::rgba: out.colour = picture_colour::rgba; break;
+    case png_rows_colour::palette: out.colour = picture_colour::palette; break;
+    }
+    out.depth = f.depth;
+    std::memcpy(out.palette, f.palette, sizeof out.palette);
+    out.keyed = f.keyed;
+    std::memcpy(out.key, f.key, sizeof out.key);
+    return out;
+}
+
 // Reads the picture into img.  False after one line naming the file: the
 // refusal to open it (said by tool_open_read), or the reader's result, or
 // this program's own, through the reporter.
@@ -338,6 +356,22 @@ bool convert(const picture_options& opt, const char* path, const char* name, vex
         // worth of memory here.
         rows.on_pixels = [&](uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba) { run->pixels(y, x, n, rgba); };
         rows.on_rows = [&](uint32_t y, uint32_t count, const uint16_t* rgba) { run->rows(y, count, rgba); };
+        // The picture's greys: its rows as stored, taken straight to light.
+        std::size_t row_bytes = 0;
+        if (opt.levels == picture_levels::grey) {
+            rows.on_format = [&](const png_rows_format& f) {
+                row_bytes = f.row_bytes;
+                run->stored_format(stored_format(f));
+            };
+            rows.on_stored = [&](uint32_t y, uint32_t count, const uint8_t* stored) {
+                run->stored_rows(y, count, stored, row_bytes);
+            };
+            // An interlaced picture's passes into the sums as they come:
+            // no more memory than a plain one.
+            rows.on_spaced = [&](uint32_t y, uint32_t x0, uint32_t dx, uint32_t n, const uint8_t* stored) {
+                run->stored_spaced(y, x0, dx, n, stored);
+            };
+        }
         ok = png_bridge_read_rows(source, name, rows, &got);
     } else if (is_jpeg(in)) {
         jpeg_rows rows;

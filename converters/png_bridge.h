@@ -53,9 +53,8 @@ bool png_bridge_encode_grey(const uint8_t* rows, uint32_t width, uint32_t height
 // when it is a vexa image (*r then ok); false with *r saying why, its line
 // naming the file (name): wrong_size, not_a_level (the first pixel whose
 // grey is none), not_one_level (the first block of more than one level),
-// or told: not a PNG, truncated, a bad checksum or damaged, which the row
-// reader has said on standard error itself.  img is then unchanged.  r may
-// be null.
+// or the row reader's refusal: not a PNG, truncated, a bad checksum or
+// damaged.  Nothing is printed.  img is then unchanged.  r may be null.
 bool png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, const png_bridge_options& opt,
                        vexa_image* img, read_result* r);
 
@@ -65,8 +64,7 @@ using png_bridge_row_path = png_rows_path;
 using png_bridge_rows = png_rows_sink;
 constexpr uint32_t PNG_BRIDGE_PIECE = PNG_ROWS_PIECE;
 
-// png_rows_read, its verdict as a result: true (*r ok) when the whole
-// picture was read; false with stopped when rows.on_size said stop, and
-// otherwise told (the row reader has said why on standard error).  r may be
-// null.
+// png_rows_read: true (*r ok) when the whole picture was read; false with
+// stopped when rows.on_size said stop, and otherwise the row reader's
+// refusal.  Nothing is printed.  r may be null.
 bool png_bridge_read_rows(const png_bridge_read_fn& read, const char* name, const png_bridge_rows& rows, read_result* r);

@@ -66,28 +66,14 @@ uint32_t grey_over_white(const uint16_t* rgba, bool wide)
     return (c * a + 255 * (255 - a) + 127) / 255;
 }
 
-// What the row reader said, for the result: that it has told why itself,
-// or that on_size stopped it (stopped).
-read_result row_reader_failure(const char* name, bool stopped)
-{
-    return read_failed(stopped ? read_status::stopped : read_status::told, name);
-}
-
 }  // namespace
 
 bool png_bridge_read_rows(const png_bridge_read_fn& read, const char* name, const png_bridge_rows& rows, read_result* r)
 {
-    bool stopped = false;
-    png_rows_sink sink = rows;
-    if (rows.on_size) {
-        sink.on_size = [&](uint32_t width, uint32_t height) {
-            stopped = !rows.on_size(width, height);
-            return !stopped;
-        };
-    }
-    const bool ok = png_rows_read(read, name, sink);
+    read_result got;
+    const bool ok = png_rows_read(read, name, rows, &got);
     if (r != nullptr)
-        *r = ok ? read_result{} : row_reader_failure(name, stopped);
+        *r = got;
     return ok;
 }
 
@@ -100,10 +86,8 @@ bool png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, con
             *r = why;
         return false;
     };
-    if (!png_rows_whole(data, n, name)) {
-        why = row_reader_failure(name, false);
+    if (!png_rows_whole(data, n, name, &why))
         return fail();
-    }
     std::size_t taken = 0;
     const png_rows_read_fn from_memory = [&](uint8_t* buf, int32_t want) {
         const std::size_t k = std::min(static_cast<std::size_t>(want), n - taken);
@@ -134,9 +118,10 @@ bool png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, con
         for (uint32_t x = 0; x < width; ++x)
             grey[static_cast<std::size_t>(y) * width + x] = grey_over_white(rgba + 4 * static_cast<std::size_t>(x), wide);
     };
-    if (!png_rows_read(from_memory, name, greys)) {
-        if (why.status == read_status::ok)  // not the size: the row reader has said why
-            why = row_reader_failure(name, false);
+    read_result got;
+    if (!png_rows_read(from_memory, name, greys, &got)) {
+        if (why.status == read_status::ok)  // not the size, which on_size has said
+            why = got;
         return fail();
     }
 

@@ -116,8 +116,9 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, taken how,
         };
     }
     silent_streams quiet;
-    out.ok = png_bridge_read_rows(source, "in", rows, nullptr);
-    out.err = quiet.err;
+    read_result why;
+    out.ok = png_bridge_read_rows(source, "in", rows, &why);
+    out.err = quiet.err + said(why);
     FUZZ_CHECK(x_next == 0);  // no row handed on in part
     FUZZ_CHECK(sizes <= 1);
     if (out.ok) {

@@ -19,17 +19,72 @@ uint32_t luma(uint32_t r, uint32_t g, uint32_t b)
     return (2126u * r + 7152u * g + 722u * b + 5000u) / 10000u;
 }
 
-// picture_linear of every 16-bit grey, made once: a lookup where a photo's
-// millions of pixels each need one.  The same integers as the function.
-const std::vector<uint32_t>& linear_table()
+// picture_linear of every 16-bit grey, made by the compiler: a lookup where
+// a photo's millions of pixels each need one, and no work at the start of a
+// run (made there, it was most of a small picture's instructions).  The
+// same integers as the function.
+constexpr std::array<uint32_t, 65536> make_linear_table()
 {
-    static const std::vector<uint32_t> table = [] {
-        std::vector<uint32_t> t(65536);
-        for (uint32_t g = 0; g < t.size(); ++g)
-            t[g] = picture_linear(g);
-        return t;
-    }();
-    return table;
+    std::array<uint32_t, 65536> t{};
+    for (uint32_t g = 0; g < t.size(); ++g)
+        t[g] = picture_linear(g);
+    return t;
+}
+
+constexpr std::array<uint32_t, 65536> LINEAR_TABLE = make_linear_table();
+
+// picture_grey of the 16-bit samples.
+inline uint32_t grey_of(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    const uint32_t c = luma(r, g, b);
+    return a == 65535 ? c : over_white(c, a);
+}
+
+// The i-th sample of a stored row at a depth of 8 bits or fewer.
+inline uint32_t low_sample(const uint8_t* row, std::size_t i, int depth)
+{
+    const std::size_t bit = i * static_cast<std::size_t>(depth);
+    return (row[bit / 8] >> (8 - depth - static_cast<int>(bit % 8))) & ((1u << depth) - 1);
+}
+
+// Light of the pixels of a stored row, get(i) its i-th sample scaled to 16
+// bits: the colour type looked at once for the pixels, not for each.
+// key: tRNS's colour scaled to 16 bits, where keyed.
+template <typename Get>
+void light_of_samples(const picture_stored_format& f, const uint32_t* key, const Get& get, uint32_t x0, uint32_t n,
+                      uint32_t* out)
+{
+    const uint32_t end = x0 + n;
+    switch (f.colour) {
+    case picture_colour::grey:  // 16 bits (fewer take a table)
+        for (uint32_t x = x0; x < end; ++x, ++out) {
+            const uint32_t v = get(x);
+            *out = LINEAR_TABLE[f.keyed && v == key[0] ? grey_of(v, v, v, 0) : v];
+        }
+        break;
+    case picture_colour::grey_alpha:
+        for (uint32_t x = x0; x < end; ++x, ++out) {
+            const uint32_t v = get(2 * static_cast<std::size_t>(x));
+            *out = LINEAR_TABLE[grey_of(v, v, v, get(2 * static_cast<std::size_t>(x) + 1))];
+        }
+        break;
+    case picture_colour::rgb:
+        for (uint32_t x = x0; x < end; ++x, ++out) {
+            const std::size_t i = 3 * static_cast<std::size_t>(x);
+            const uint32_t r = get(i), g = get(i + 1), b = get(i + 2);
+            const bool keyed = f.keyed && r == key[0] && g == key[1] && b == key[2];
+            *out = LINEAR_TABLE[keyed ? grey_of(r, g, b, 0) : luma(r, g, b)];
+        }
+        break;
+    case picture_colour::rgba:
+        for (uint32_t x = x0; x < end; ++x, ++out) {
+            const std::size_t i = 4 * static_cast<std::size_t>(x);
+            *out = LINEAR_TABLE[grey_of(get(i), get(i + 1), get(i + 2), get(i + 3))];
+        }
+        break;
+    case picture_colour::palette:
+        break;  // a table
+    }
 }
 
 uint64_t key_of(const std::array<uint32_t, 3>& c)
@@ -88,24 +143,60 @@ std::array<int, 4> rank_levels(int n, uint32_t grey_of_middle)
 
 }  // namespace
 
-uint32_t picture_grey(const uint16_t* rgba)
-{
-    const uint32_t c = luma(rgba[0], rgba[1], rgba[2]);
-    return rgba[3] == 65535 ? c : over_white(c, rgba[3]);
-}
+uint32_t picture_grey(const uint16_t* rgba) { return grey_of(rgba[0], rgba[1], rgba[2], rgba[3]); }
 
-uint32_t picture_linear_of_grey(uint32_t grey) { return linear_table()[grey]; }
+uint32_t picture_linear_of_grey(uint32_t grey) { return LINEAR_TABLE[grey]; }
 
 std::array<uint32_t, 3> picture_over_white(const uint16_t* rgba)
 {
     return {over_white(rgba[0], rgba[3]), over_white(rgba[1], rgba[3]), over_white(rgba[2], rgba[3])};
 }
 
+picture_stored_light::picture_stored_light(const picture_stored_format& format) : format_(format)
+{
+    const picture_stored_format& f = format_;
+    const uint32_t unit = 65535u / ((1u << f.depth) - 1);  // exact at 1, 2, 4, 8 and 16 bits
+    for (int k = 0; k < 3; ++k)
+        key_[k] = f.key[k] * unit;
+    if (f.colour == picture_colour::palette) {
+        for (std::size_t i = 0; i < 256; ++i) {
+            const uint8_t* e = f.palette[i];
+            light_[i] = LINEAR_TABLE[grey_of(e[0] * 257u, e[1] * 257u, e[2] * 257u, e[3] * 257u)];
+        }
+    } else if (f.colour == picture_colour::grey && f.depth <= 8) {
+        for (uint32_t v = 0; v < (1u << f.depth); ++v) {
+            const uint32_t g = v * unit;
+            light_[v] = LINEAR_TABLE[f.keyed && v == f.key[0] ? grey_of(g, g, g, 0) : g];
+        }
+    }
+}
+
+void picture_stored_light::convert(const uint8_t* row, uint32_t x0, uint32_t n, uint32_t* out) const
+{
+    const picture_stored_format& f = format_;
+    const uint32_t end = x0 + n;
+    if (f.colour == picture_colour::palette || (f.colour == picture_colour::grey && f.depth <= 8)) {
+        if (f.depth == 8) {
+            for (uint32_t x = x0; x < end; ++x)
+                *out++ = light_[row[x]];
+        } else {
+            for (uint32_t x = x0; x < end; ++x)
+                *out++ = light_[low_sample(row, x, f.depth)];
+        }
+    } else if (f.depth == 16) {
+        light_of_samples(
+            f, key_, [row](std::size_t i) { return static_cast<uint32_t>(row[2 * i]) << 8 | row[2 * i + 1]; }, x0, n,
+            out);
+    } else {  // 8 bits, each sample v standing for v * 257
+        light_of_samples(f, key_, [row](std::size_t i) { return row[i] * 257u; }, x0, n, out);
+    }
+}
+
 picture_run::picture_run(const picture_options& opt, uint32_t width, uint32_t height, bool may_reduce)
     : opt_(opt), geometry_(picture_place(width, height, opt.width, opt.height, opt.fit)),
       reduction_(may_reduce ? picture_reduction(geometry_) : 1),
       sampler_(geometry_, width, height, reduction_, channels_of(opt.levels)),
-      values_(PIECE), linear_(linear_table().data())
+      values_(PIECE), linear_(LINEAR_TABLE.data())
 {
 }
 
@@ -134,6 +225,34 @@ void picture_run::rows(uint32_t y, uint32_t count, const uint16_t* rgba)
     }
     values_of(count * width, rgba);
     sampler_.add_rows(y, count, values_.data());
+}
+
+void picture_run::stored_rows(uint32_t y, uint32_t count, const uint8_t* rows, std::size_t row_bytes)
+{
+    const uint32_t width = sampler_.row_width();
+    if (count > 1 && count * width <= PIECE) {  // narrow rows: one call for them all, as rows() takes them
+        for (uint32_t i = 0; i < count; ++i)
+            stored_->convert(rows + i * row_bytes, 0, width, values_.data() + static_cast<std::size_t>(i) * width);
+        sampler_.add_rows(y, count, values_.data());
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* row = rows + i * row_bytes;
+        for (uint32_t x = 0; x < width; x += PIECE) {
+            const uint32_t n = std::min(width - x, PIECE);
+            stored_->convert(row, x, n, values_.data());
+            sampler_.add_pixels(y + i, x, n, values_.data());
+        }
+    }
+}
+
+void picture_run::stored_spaced(uint32_t y, uint32_t x0, uint32_t dx, uint32_t n, const uint8_t* row)
+{
+    for (uint32_t k = 0; k < n; k += PIECE) {
+        const uint32_t m = std::min(n - k, PIECE);
+        stored_->convert(row, k, m, values_.data());
+        sampler_.add_spaced(y, x0, dx, k, m, n, values_.data());
+    }
 }
 
 void picture_run::values_of(uint32_t n, const uint16_t* rgba)

@@ -22,7 +22,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "picture_dither.h"
@@ -57,10 +59,41 @@ enum class picture_status {
 // G and B stay as they are, other colours take 0.2126 R + 0.7152 G + 0.0722 B
 // rounded.
 uint32_t picture_grey(const uint16_t* rgba);
-// picture_linear(grey) by a table made once.
+// picture_linear(grey) by a table the compiler made.
 uint32_t picture_linear_of_grey(uint32_t grey);
 // Each of R, G and B laid over white by its alpha.
 std::array<uint32_t, 3> picture_over_white(const uint16_t* rgba);
+
+// A decoder's rows as the file stores them, for a run that takes them
+// straight to linear light (picture_run::stored_rows), with no RGBA of them:
+// what the samples are.  Each pixel's light is the one picture_grey and
+// picture_linear_of_grey give the RGBA that the samples stand for (each
+// sample scaled exactly to 16 bits, grey in R, G and B, a palette entry's
+// colour and alpha, A 0 for the colour tRNS names and 65535 where there is
+// no alpha).
+enum class picture_colour : uint8_t { grey, grey_alpha, rgb, rgba, palette };
+struct picture_stored_format {
+    picture_colour colour = picture_colour::grey;
+    int depth = 8;                 // bits a sample: 1, 2, 4, 8 or 16 (palette: at most 8)
+    uint8_t palette[256][4] = {};  // palette: R, G, B, A of each entry
+    bool keyed = false;            // grey or RGB: the one colour that is transparent,
+    uint16_t key[3] = {};          // at the depth: grey in key[0], or R, G, B
+};
+
+// The linear light of a stored row's pixels.
+class picture_stored_light {
+public:
+    explicit picture_stored_light(const picture_stored_format& format);
+    // Pixels x0 to x0 + n - 1 of the stored row into out (n values); a
+    // palette index must be in the palette (an entry past PLTE's reads as
+    // the entry it is given).
+    void convert(const uint8_t* row, uint32_t x0, uint32_t n, uint32_t* out) const;
+
+private:
+    picture_stored_format format_;
+    std::array<uint32_t, 256> light_{};  // grey of 8 bits or fewer, and palette: each sample's light
+    uint32_t key_[3] = {};               // tRNS's colour scaled to 16 bits
+};
 
 class picture_run {
 public:
@@ -82,6 +115,15 @@ public:
     // Or count whole rows from row y, one after another, at most PIECE
     // pixels in all: a narrow picture's rows a call for many.
     void rows(uint32_t y, uint32_t count, const uint16_t* rgba);
+    // Or the rows as stored (picture_levels::grey only): their format once,
+    // before the first, then count whole rows from row y, row_bytes each,
+    // one after another.  The same light and sums as their RGBA.
+    void stored_format(const picture_stored_format& format) { stored_.emplace(format); }
+    void stored_rows(uint32_t y, uint32_t count, const uint8_t* rows, std::size_t row_bytes);
+    // Or an interlaced picture's passes as they come: row y's pixels x0,
+    // x0 + dx, ... (n of them) packed as stored, the rows of the passes in
+    // any order, each pixel of the picture once.  The same sums.
+    void stored_spaced(uint32_t y, uint32_t x0, uint32_t dx, uint32_t n, const uint8_t* row);
     // True once the picture has shown more colours than rank takes: its
     // remaining rows change nothing.
     bool refused() const { return too_many_; }
@@ -107,6 +149,7 @@ private:
     void values_of(uint32_t n, const uint16_t* rgba);
     std::vector<uint32_t> values_;
     const uint32_t* linear_;  // picture_linear of every 16-bit grey
+    std::optional<picture_stored_light> stored_;
     // The distinct colours seen, each 0xRRRRGGGGBBBB, for rank.
     std::vector<uint64_t> colours_;
     bool too_many_ = false;

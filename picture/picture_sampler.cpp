@@ -200,3 +200,44 @@ void picture_sampler::add_pixels(uint32_t y, uint32_t x, uint32_t n, const uint3
         }
     }
 }
+
+void picture_sampler::add_spaced(uint32_t y, uint32_t x0, uint32_t dx, uint32_t k, uint32_t n, uint32_t count,
+                                 const uint32_t* values)
+{
+    if (k == 0) {
+        find_target_rows(y);
+        if (rows_from_ < rows_to_)
+            std::fill(row_sum_.begin(), row_sum_.end(), 0);
+        spaced_col_ = 0;
+    }
+    if (rows_from_ == rows_to_)
+        return;
+    // Each pixel into the target columns whose spans take it in, by its
+    // weight there; the pixels rise along the row, and so do the columns.
+    const auto cols = static_cast<std::size_t>(count_x_);
+    std::size_t tx = spaced_col_;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t x = x0 + (k + i) * dx;
+        while (tx < cols && spans_x_[tx].last < x)
+            ++tx, ++looked_at_;
+        for (std::size_t t = tx; t < cols && spans_x_[t].first <= x; ++t) {
+            const picture_span& s = spans_x_[t];
+            const uint64_t w = x == s.first ? s.w_first : x == s.last ? s.w_last : s.w_mid;
+            row_sum_[t] += w * values[i];
+        }
+    }
+    spaced_col_ = tx;
+    if (k + n < count)
+        return;
+
+    // The row's pixels are in: into the target rows, each by the row's
+    // weight there.
+    looked_at_ += cols + rows_to_ - rows_from_;
+    for (std::size_t ty = rows_from_; ty < rows_to_; ++ty) {
+        const picture_span& s = spans_y_[ty];
+        const uint64_t w = y == s.first ? s.w_first : y == s.last ? s.w_last : s.w_mid;
+        uint64_t* out = &acc_[ty * cols];
+        for (std::size_t tx2 = 0; tx2 < cols; ++tx2)
+            out[tx2] += w * row_sum_[tx2];
+    }
+}

@@ -40,6 +40,15 @@ public:
     // first, so that a narrow picture's rows cost little each.
     void add_rows(uint32_t y, uint32_t count, const uint32_t* values);
 
+    // Or (one channel) a row's pixels spaced dx apart, as an interlaced
+    // picture's passes hold them: pixels k to k + n - 1 of the count that
+    // row y has at x0, x0 + dx, ..., given in order from k = 0; the row's
+    // pixels count once its last is in.  The rows of the passes come in
+    // any order, and each pixel of the picture once, with its own weight:
+    // the sums are those of the whole rows.
+    void add_spaced(uint32_t y, uint32_t x0, uint32_t dx, uint32_t k, uint32_t n, uint32_t count,
+                    const uint32_t* values);
+
     // What the weights of a target pixel add up to.
     uint64_t total() const { return total_; }
     // Target pixel (x, y) of the geometry's count_x x count_y (from 0 at the
@@ -73,5 +82,6 @@ private:
     // part of (none: it is not used).
     std::size_t rows_from_ = 0, rows_to_ = 0;
     uint32_t row_ = 0;  // the row being added, or the last
+    std::size_t spaced_col_ = 0;  // add_spaced: the first target column its next pixel may be in
     uint64_t looked_at_ = 0;
 };

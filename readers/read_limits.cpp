@@ -1,7 +1,5 @@
 #include "read_limits.h"
 
-#include "dos_out.h"
-
 read_result read_too_large(const char* name, uint64_t width, uint64_t height, const char* most)
 {
     read_result r = read_failed(read_status::too_large, name);
@@ -12,8 +10,3 @@ read_result read_too_large(const char* name, uint64_t width, uint64_t height, co
 }
 
 read_result read_too_much_memory(const char* name) { return read_failed(read_status::too_much_memory, name); }
-
-void read_report_memory(const char* name)
-{
-    plat_printf(PLAT_STDERR, "%s\n", read_result_line(read_too_much_memory(name)).c_str());
-}

@@ -25,6 +25,3 @@ read_result read_too_large(const char* name, uint64_t width, uint64_t height, co
 // "NAME needs more than N MiB to read", N being READ_MAX_MEMORY in MiB.
 read_result read_too_much_memory(const char* name);
 
-// That line printed on standard error, for the PNG row reader, which says
-// its own refusals (png_rows.h).
-void read_report_memory(const char* name);

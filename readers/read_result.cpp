@@ -35,7 +35,6 @@ int32_t read_result_text(const read_result& r, char* out, int32_t size)
     switch (r.status) {
     case read_status::ok:
     case read_status::stopped:
-    case read_status::told:
         break;
     case read_status::cannot_read:
         if (r.err != 0)

@@ -22,7 +22,6 @@
 enum class read_status : int16_t {
     ok,
     stopped,           // the caller's on_size said stop: the caller says why
-    told,              // the PNG row reader has said why on standard error itself (png_rows.h)
     cannot_read,       // cannot read NAME[: WHY]
     out_of_memory,     // out of memory reading NAME
     empty,             // NAME is empty
@@ -66,7 +65,7 @@ read_result read_failed(read_status status, const char* name, const char* kind =
 void read_set_detail(read_result* r, const char* fmt, ...);
 
 // The failure as one line, without a newline, into out (at most size bytes,
-// its NUL included, cut short when longer); "" for ok, stopped and told.
+// its NUL included, cut short when longer); "" for ok and stopped.
 // Returns the length the whole line has, as snprintf does.  Nothing is
 // written to any stream.
 int32_t read_result_text(const read_result& r, char* out, int32_t size);

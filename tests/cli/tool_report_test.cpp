@@ -63,7 +63,7 @@ TEST(ToolReport, AResultWithTheHostsReason)
 }
 
 // A reader's result is said as its line, once; a success, a reading the
-// caller stopped and one the row reader has told say nothing.
+// caller stopped says nothing.
 TEST(ToolReport, AReadersResultAsItsLine)
 {
     const struct {
@@ -74,7 +74,6 @@ TEST(ToolReport, AReadersResultAsItsLine)
         {read_failed(read_status::empty, "standard input"), "standard input is empty\r\n"},
         {read_result{}, ""},
         {read_failed(read_status::stopped, "a.png"), ""},
-        {read_failed(read_status::told, "a.png"), ""},
     };
     for (const auto& c : cases) {
         stream_capture out(PLAT_STDOUT);

@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dos_out.h"
 #include "heap_watch.h"
 #include "png_bridge.h"
+#include "picture.h"
 #include "png_maker.h"
 #include "support/capture.h"
 
@@ -25,6 +27,13 @@ extern uint64_t inflated_bytes_so_far;  // inflate_count.cpp
 #endif
 
 namespace {
+
+// A reader's result as the line a program prints for it (CR LF), or "".
+std::string said(const read_result& r)
+{
+    const std::string line = read_result_line(r);
+    return line.empty() ? line : line + "\r\n";
+}
 
 // --- reading ---------------------------------------------------------------
 
@@ -73,8 +82,10 @@ reading read_png(const png_bridge_read_fn& source, bool go_on = true,
         r.rgba.insert(r.rgba.end(), rgba, rgba + 4 * static_cast<std::size_t>(r.width));
     };
     stream_capture err(PLAT_STDERR);
-    r.ok = png_bridge_read_rows(source, "in", rows, nullptr);
-    r.err = err.text();
+    read_result why;
+    r.ok = png_bridge_read_rows(source, "in", rows, &why);
+    EXPECT_EQ(err.text(), "");  // the reader prints nothing: its result says why
+    r.err = said(why);
     return r;
 }
 
@@ -108,8 +119,10 @@ reading read_in_pieces(const std::string& png)
         r.rgba.insert(r.rgba.end(), rgba, rgba + 4 * static_cast<std::size_t>(n));
     };
     stream_capture err(PLAT_STDERR);
-    r.ok = png_bridge_read_rows(from_string(png), "in", rows, nullptr);
-    r.err = err.text();
+    read_result why;
+    r.ok = png_bridge_read_rows(from_string(png), "in", rows, &why);
+    EXPECT_EQ(err.text(), "");  // the reader prints nothing: its result says why
+    r.err = said(why);
     r.in_order = r.in_order && pieces_right && x_next == 0;
     return r;
 }
@@ -321,6 +334,168 @@ TEST_P(png_kinds, InPiecesAsInRows)
     EXPECT_TRUE(rows.rgba == expected_rgba(s));
 }
 
+// The picture core's words for a PNG's stored samples, as img2vexa puts
+// them.
+picture_stored_format stored_format(const png_rows_format& f)
+{
+    picture_stored_format out;
+    const picture_colour colours[] = {picture_colour::grey, picture_colour::grey_alpha, picture_colour::rgb,
+                                      picture_colour::rgba, picture_colour::palette};
+    out.colour = colours[static_cast<int>(f.colour)];
+    out.depth = f.depth;
+    std::memcpy(out.palette, f.palette, sizeof out.palette);
+    out.keyed = f.keyed;
+    std::memcpy(out.key, f.key, sizeof out.key);
+    return out;
+}
+
+// The rows as stored, as on_stored hands them on: each call's rows.
+struct stored_reading {
+    bool ok = false;
+    png_rows_format format;
+    int formats = 0;
+    struct call {
+        uint32_t y, count;
+        std::string rows;
+    };
+    std::vector<call> calls;
+};
+
+stored_reading read_stored(const std::string& png)
+{
+    stored_reading r;
+    png_rows_sink rows;
+    rows.on_pixels = [](uint32_t, uint32_t, uint32_t, const uint16_t*) { ADD_FAILURE() << "RGBA handed on"; };
+    rows.on_format = [&](const png_rows_format& f) { r.format = f, ++r.formats; };
+    rows.on_stored = [&](uint32_t y, uint32_t count, const uint8_t* stored) {
+        r.calls.push_back({y, count, std::string(reinterpret_cast<const char*>(stored), count * r.format.row_bytes)});
+    };
+    read_result result;
+    r.ok = png_rows_read(from_string(png), "in", rows, &result);
+    return r;
+}
+
+// Each kind's rows as stored, taken straight to light, give the light of
+// their RGBA (the reader's RGBA the reference) pixel by pixel, whether a
+// row is converted whole or from a pixel within it; and a run fed them
+// makes the image it makes of the RGBA.  Narrow rows come several at a
+// call, wide ones whole, one at a time.
+TEST_P(png_kinds, StoredRowsGiveTheLightOfTheirRGBA)
+{
+    for (int width : {13, 3000, 2 * static_cast<int>(PNG_BRIDGE_PIECE) + 13}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        png_recipe s = kind_recipe(GetParam());
+        s.width = width;
+        const std::string png = make_png(s);
+        const reading ref = read_png(png);
+        const stored_reading st = read_stored(png);
+        ASSERT_TRUE(ref.ok) << ref.err;
+        ASSERT_TRUE(st.ok);
+        ASSERT_EQ(st.formats, 1);
+        EXPECT_EQ(st.format.width, static_cast<uint32_t>(width));
+        const auto w = static_cast<std::size_t>(width);
+        std::vector<uint32_t> want(w * static_cast<std::size_t>(s.height)), got(want.size()), from_5(want.size());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            want[i] = picture_linear_of_grey(picture_grey(&ref.rgba[4 * i]));
+        const picture_stored_light light(stored_format(st.format));
+        uint32_t next = 0;
+        for (const stored_reading::call& c : st.calls) {
+            ASSERT_EQ(c.y, next);
+            EXPECT_EQ(c.count > 1, width <= static_cast<int>(PNG_BRIDGE_PIECE / 2));
+            for (uint32_t i = 0; i < c.count; ++i, ++next) {
+                const auto* row = reinterpret_cast<const uint8_t*>(c.rows.data()) + i * st.format.row_bytes;
+                light.convert(row, 0, static_cast<uint32_t>(width), &got[next * w]);
+                light.convert(row, 0, 5, &from_5[next * w]);
+                light.convert(row, 5, static_cast<uint32_t>(width) - 5, &from_5[next * w + 5]);
+            }
+        }
+        ASSERT_EQ(next, static_cast<uint32_t>(s.height));
+        EXPECT_TRUE(got == want);
+        EXPECT_TRUE(from_5 == want);
+
+        for (picture_dither dither : {picture_dither::fs, picture_dither::none}) {
+            picture_options opt;
+            opt.dither = dither;
+            opt.fit = picture_fit::fill;
+            picture_run by_rgba(opt, static_cast<uint32_t>(width), static_cast<uint32_t>(s.height), false);
+            picture_run by_stored(opt, static_cast<uint32_t>(width), static_cast<uint32_t>(s.height), false);
+            for (uint32_t y = 0; y < static_cast<uint32_t>(s.height); ++y)
+                by_rgba.row(y, &ref.rgba[4 * y * w]);
+            by_stored.stored_format(stored_format(st.format));
+            for (const stored_reading::call& c : st.calls)
+                by_stored.stored_rows(c.y, c.count, reinterpret_cast<const uint8_t*>(c.rows.data()), st.format.row_bytes);
+            vexa_image a{}, b{};
+            ASSERT_EQ(by_rgba.finish(&a), picture_status::done);
+            ASSERT_EQ(by_stored.finish(&b), picture_status::done);
+            EXPECT_EQ(std::memcmp(a.pixels, b.pixels, VEXA_MAX_BYTES), 0);
+        }
+    }
+}
+
+// An interlaced picture's passes, handed on as they come (on_spaced), hold
+// each pixel once, and give the light of its RGBA; a run fed them makes the
+// image it makes of the RGBA.  A plain picture is handed on as rows.
+TEST_P(png_kinds, PassesAsTheyComeGiveTheLightOfTheirRGBA)
+{
+    for (int width : {13, 2 * static_cast<int>(PNG_BRIDGE_PIECE) + 13}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        png_recipe s = kind_recipe(GetParam());
+        s.width = width;
+        const std::string png = make_png(s);
+        const reading ref = read_png(png);
+        ASSERT_TRUE(ref.ok) << ref.err;
+        const auto w = static_cast<std::size_t>(width);
+        std::vector<uint32_t> want(w * static_cast<std::size_t>(s.height)), got(want.size());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            want[i] = picture_linear_of_grey(picture_grey(&ref.rgba[4 * i]));
+        std::vector<int> times(want.size());
+        picture_options opt;
+        picture_run by_rgba(opt, static_cast<uint32_t>(width), static_cast<uint32_t>(s.height), false);
+        picture_run by_stored(opt, static_cast<uint32_t>(width), static_cast<uint32_t>(s.height), false);
+        std::optional<picture_stored_light> light;
+        std::size_t row_bytes = 0;
+        int spaced = 0, stored = 0;
+        png_rows_sink rows;
+        rows.on_format = [&](const png_rows_format& f) {
+            light.emplace(stored_format(f));
+            by_stored.stored_format(stored_format(f));
+            row_bytes = f.row_bytes;
+        };
+        rows.on_stored = [&](uint32_t y, uint32_t count, const uint8_t* r) {
+            ++stored;
+            by_stored.stored_rows(y, count, r, row_bytes);
+        };
+        rows.on_spaced = [&](uint32_t y, uint32_t x0, uint32_t dx, uint32_t n, const uint8_t* r) {
+            ++spaced;
+            std::vector<uint32_t> values(n);
+            light->convert(r, 0, n, values.data());
+            for (uint32_t k = 0; k < n; ++k) {
+                const std::size_t at = y * w + x0 + k * dx;
+                ASSERT_LT(at, got.size());
+                got[at] = values[k];
+                ++times[at];
+            }
+            by_stored.stored_spaced(y, x0, dx, n, r);
+        };
+        read_result result;
+        ASSERT_TRUE(png_rows_read(from_string(png), "in", rows, &result));
+        for (uint32_t y = 0; y < static_cast<uint32_t>(s.height); ++y)
+            by_rgba.row(y, &ref.rgba[4 * y * w]);
+        vexa_image a{}, b{};
+        ASSERT_EQ(by_rgba.finish(&a), picture_status::done);
+        ASSERT_EQ(by_stored.finish(&b), picture_status::done);
+        EXPECT_EQ(std::memcmp(a.pixels, b.pixels, VEXA_MAX_BYTES), 0);
+        if (!s.interlaced) {
+            EXPECT_EQ(spaced, 0);
+            EXPECT_GT(stored, 0);
+            continue;
+        }
+        EXPECT_EQ(stored, 0);
+        EXPECT_TRUE(std::all_of(times.begin(), times.end(), [](int t) { return t == 1; }));
+        EXPECT_TRUE(got == want);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(kinds, png_kinds, ::testing::ValuesIn(KINDS),
                          [](const ::testing::TestParamInfo<kind_case>& info) { return std::string(info.param.name); });
 
@@ -434,8 +609,10 @@ reading read_in_gathered_rows(const std::string& png, int piece, png_bridge_row_
         r.rgba.insert(r.rgba.end(), rgba, rgba + 4 * static_cast<std::size_t>(r.width) * count);
     };
     stream_capture err(PLAT_STDERR);
-    r.ok = png_bridge_read_rows(from_string(png, piece), "in", rows, nullptr);
-    r.err = err.text();
+    read_result why;
+    r.ok = png_bridge_read_rows(from_string(png, piece), "in", rows, &why);
+    EXPECT_EQ(err.text(), "");  // the reader prints nothing: its result says why
+    r.err = said(why);
     return r;
 }
 
@@ -659,8 +836,8 @@ TEST_P(spoilt_png, IsRefusedWithTheDecodersMessage)
         read_result r;
         EXPECT_FALSE(png_bridge_decode(reinterpret_cast<const uint8_t*>(c.png.data()), c.png.size(), "in",
                                        png_bridge_options{}, &img, &r));
-        EXPECT_EQ(r.status, read_status::told);  // the row reader's line, said by it
-        decoded = err.text();
+        EXPECT_EQ(err.text(), "");  // the row reader's refusal, in the result
+        decoded = read_result_line(r) + "\r\n";
     }
     if (c.message.empty()) {
         const std::string head = "in is a damaged PNG: ";
@@ -668,6 +845,21 @@ TEST_P(spoilt_png, IsRefusedWithTheDecodersMessage)
         EXPECT_GT(decoded.size(), head.size() + 2) << "no reason given";
     } else {
         EXPECT_EQ(decoded, "in" + c.message);
+    }
+    // The row reader itself prints nothing: its result holds the line, for
+    // a caller with no stream as well.
+    {
+        stream_capture err(PLAT_STDERR);
+        const char* name = "in";
+        read_result result;
+        EXPECT_FALSE(png_rows_read(from_string(c.png), name, png_rows_sink{}, &result));
+        char line[300];
+        const int32_t n = read_result_text(result, line, sizeof line);
+        EXPECT_EQ(err.text(), "");
+        EXPECT_EQ(result.name, name);
+        EXPECT_NE(result.status, read_status::stopped);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(std::string(line, static_cast<std::size_t>(n)) + "\r\n", decoded);
     }
     // The rows handed on before the refusal do not hang on the pieces.
     const reading whole = read_png(c.png);
@@ -723,7 +915,7 @@ TEST(PngBridgeDecode, RefusesWithAResultAndPrintsNothing)
     for (const auto& c : cases) {
         vexa_image img{};
         img.size = 7;
-        read_result r = read_failed(read_status::told, "stale");
+        read_result r = read_failed(read_status::damaged, "stale");
         png_bridge_options opt;
         opt.scale = c.scale;
         stream_capture out(PLAT_STDOUT);
@@ -738,8 +930,8 @@ TEST(PngBridgeDecode, RefusesWithAResultAndPrintsNothing)
 }
 
 // png_bridge_read_rows tells a reading its on_size stopped from one the row
-// reader refused (and has said why itself).
-TEST(PngBridgeReadRows, StoppedAndToldAreTwoResults)
+// reader refused, and prints neither.
+TEST(PngBridgeReadRows, StoppedAndRefusedAreTwoResults)
 {
     const std::string good = make_png(levels_recipe());
     const std::string cut = good.substr(0, good.size() - 20);
@@ -753,12 +945,80 @@ TEST(PngBridgeReadRows, StoppedAndToldAreTwoResults)
             const bool ok = png_bridge_read_rows(from_string(*png), "in", rows, &r);
             const read_status expected = !go_on ? read_status::stopped
                                          : png == &good ? read_status::ok
-                                                        : read_status::told;
+                                                        : read_status::truncated;
             EXPECT_EQ(ok, expected == read_status::ok);
             EXPECT_EQ(r.status, expected) << go_on << " " << png->size();
-            EXPECT_EQ(err.text(), expected == read_status::told ? "in is a truncated PNG\r\n" : "");
+            EXPECT_EQ(err.text(), "");
+            EXPECT_EQ(read_result_line(r), expected == read_status::truncated ? "in is a truncated PNG" : "");
         }
     }
+}
+
+// The most held at once reading a picture as stored: the passes of an
+// interlaced one, handed on as they come, cost nothing beside what the plain
+// one's rows cost; kept, they cost their 3 MiB.
+TEST(png_rows, PassesHandedOnAsTheyComeAreNotHeld)
+{
+    png_recipe s;
+    s.width = s.height = 1024;
+    s.color_type = PNG_COLOR_TYPE_RGB;
+    s.samples = [](int x, int y) {
+        return std::vector<uint32_t>{static_cast<uint32_t>(x) & 255, static_cast<uint32_t>(y) & 255, 7};
+    };
+    const std::string plain = make_png(s);
+    s.interlaced = true;
+    const std::string interlaced = make_png(s);
+    const auto peak_of = [](const std::string& png, bool spaced) {
+        png_rows_sink rows;
+        rows.on_format = [](const png_rows_format&) {};
+        rows.on_stored = [](uint32_t, uint32_t, const uint8_t*) {};
+        if (spaced)
+            rows.on_spaced = [](uint32_t, uint32_t, uint32_t, uint32_t, const uint8_t*) {};
+        read_result r;
+        const heap_watch watch;
+        EXPECT_TRUE(png_rows_read(from_string(png), "in", rows, &r));
+        return watch.peak();
+    };
+    const std::size_t by_rows = peak_of(plain, true), as_they_come = peak_of(interlaced, true);
+    EXPECT_LE(as_they_come, by_rows + (16 << 10)) << by_rows;
+    EXPECT_GT(peak_of(interlaced, false), by_rows + (3 << 20));
+}
+
+// The result of a reading that was stopped, that could not read, or that
+// went well: stopped and ok have no text, and nothing is printed for
+// either; a line longer than the room is cut, its whole length returned.
+TEST(png_rows, ItsResultSaysWhyAndNothingIsPrinted)
+{
+    const std::string good = make_png(levels_recipe());
+    stream_capture err(PLAT_STDERR);
+    char line[64];
+    read_result r;
+
+    png_rows_sink stop;
+    stop.on_size = [](uint32_t, uint32_t) { return false; };
+    EXPECT_FALSE(png_rows_read(from_string(good), "in", stop, &r));
+    EXPECT_EQ(r.status, read_status::stopped);
+    EXPECT_EQ(read_result_text(r, line, sizeof line), 0);
+    EXPECT_STREQ(line, "");
+
+    const png_rows_read_fn failing = [](uint8_t*, int32_t) { return -1; };
+    EXPECT_FALSE(png_rows_read(failing, "in", png_rows_sink{}, &r));
+    EXPECT_EQ(r.status, read_status::cannot_read);
+    EXPECT_EQ(read_result_text(r, line, sizeof line), 14);
+    EXPECT_STREQ(line, "cannot read in");
+
+    EXPECT_TRUE(png_rows_read(from_string(good), "in", png_rows_sink{}, &r));
+    EXPECT_EQ(r.status, read_status::ok);
+    EXPECT_TRUE(png_rows_whole(reinterpret_cast<const uint8_t*>(good.data()), good.size(), "in", &r));
+    EXPECT_EQ(r.status, read_status::ok);
+
+    const std::string cut = without_last(good, 1);
+    EXPECT_FALSE(png_rows_whole(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), "a_long_name.png", &r));
+    EXPECT_EQ(r.status, read_status::truncated);
+    char small[8];
+    EXPECT_EQ(read_result_text(r, small, sizeof small), 34);
+    EXPECT_STREQ(small, "a_long_");
+    EXPECT_EQ(err.text(), "");
 }
 
 // What a valid stream may hold beyond its rows is taken: an empty stored

@@ -34,9 +34,13 @@ TEST(img2vexa_png_limits, StatedMoreThanItsDataIsOneLineStatus2)
         std::string png;
         const char* err;  // after the file's name
     } cases[] = {
-        // 2 GiB of passes: refused before its data is read, cut or not.
+        // 2 GiB of passes: its greys take the passes as they come and hold
+        // none of them, so that only its data decides; -levels:rank holds
+        // them, and refuses it before its data is read.
         {"interlaced 16384 x 16384 RGBA 16", stated_png(16384, 16384, 16, PNG_COLOR_TYPE_RGB_ALPHA, true, true),
-         " needs more than 256 MiB to read\r\n"},
+         " is a truncated PNG\r\n"},
+        {"interlaced 16384 x 16384 RGBA 16, -levels:rank",
+         stated_png(16384, 16384, 16, PNG_COLOR_TYPE_RGB_ALPHA, true, true), " needs more than 256 MiB to read\r\n"},
         {"2^28 x 1 grey", stated_png(1u << 28, 1, 8, PNG_COLOR_TYPE_GRAY, false, false),
          " is a damaged PNG: Not enough image data\r\n"},
         {"interlaced 16384 x 16384 grey, at the bound", stated_png(16384, 16384, 8, PNG_COLOR_TYPE_GRAY, true, true),
@@ -46,8 +50,10 @@ TEST(img2vexa_png_limits, StatedMoreThanItsDataIsOneLineStatus2)
         temp_dir dir;
         write_file(dir.file("in.png"), c.png);
         write_file(dir.file("out.vxa"), "old contents");
-        const run_result r =
-            run_program(program_path("img2vexa"), {"img2vexa", dir.file("in.png"), dir.file("out.vxa")});
+        std::vector<std::string> args = {"img2vexa", dir.file("in.png"), dir.file("out.vxa")};
+        if (std::string(c.name).find("-levels:rank") != std::string::npos)
+            args.insert(args.begin() + 1, "-levels:rank");
+        const run_result r = run_program(program_path("img2vexa"), args);
         EXPECT_EQ(r.status, 2) << c.name;
         EXPECT_EQ(r.out, "") << c.name;
         EXPECT_EQ(r.err, dir.file("in.png") + c.err) << c.name;

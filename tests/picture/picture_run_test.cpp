@@ -268,7 +268,6 @@ TEST(picture_run, HoldsNoRowOfAWidePicture)
     std::vector<uint16_t> piece;
     for (int i = 0; i < 4096; ++i)
         piece.insert(piece.end(), grey.begin(), grey.end());
-    picture_linear_of_grey(0);  // the table of every grey, made once for good
     for (picture_levels levels : {picture_levels::grey, picture_levels::rank}) {
         picture_options opt;
         opt.levels = levels;

@@ -40,6 +40,55 @@ std::vector<uint64_t> sampled(const picture_geometry& g, uint32_t w, uint32_t h,
     return sums;
 }
 
+// The sums of the rows added as an interlaced picture's seven passes hold
+// them (Adam7), pass by pass, each row of a pass in pieces of at most piece
+// pixels.
+std::vector<uint64_t> sampled_by_passes(const picture_geometry& g, uint32_t w, uint32_t h,
+                                        const std::vector<uint32_t>& values, uint32_t piece)
+{
+    static const uint32_t X0[7] = {0, 4, 0, 2, 0, 1, 0}, DX[7] = {8, 8, 4, 4, 2, 2, 1};
+    static const uint32_t Y0[7] = {0, 0, 4, 0, 2, 0, 1}, DY[7] = {8, 8, 8, 4, 4, 2, 2};
+    picture_sampler s(g, w, h, 1, 1);
+    std::vector<uint32_t> row;
+    for (int p = 0; p < 7; ++p) {
+        for (uint32_t y = Y0[p]; y < h; y += DY[p]) {
+            row.clear();
+            for (uint32_t x = X0[p]; x < w; x += DX[p])
+                row.push_back(values[static_cast<std::size_t>(y) * w + x]);
+            const auto n = static_cast<uint32_t>(row.size());
+            for (uint32_t k = 0; k < n; k += piece)
+                s.add_spaced(y, X0[p], DX[p], k, std::min(piece, n - k), n, row.data() + k);
+        }
+    }
+    std::vector<uint64_t> sums;
+    for (int y = 0; y < g.y.count; ++y) {
+        for (int x = 0; x < g.x.count; ++x)
+            sums.push_back(s.sum(0, x, y));
+    }
+    return sums;
+}
+
+// The pixels of an interlaced picture's passes, added as they come (rows
+// out of order, spaced across), give the sums of its rows: every pixel
+// once with its own weight, whether the picture is smaller than the
+// target, far larger, or a pass has no pixels.
+TEST(picture_sampler, PassesOfAnInterlacedPictureAddUpAsItsRows)
+{
+    const uint32_t sizes[][2] = {{1, 1}, {3, 2}, {5, 9}, {48, 48}, {97, 61}, {300, 250}, {1, 300}, {301, 1}};
+    uint32_t seed = 300;
+    for (const auto& size : sizes) {
+        for (picture_fit fit : {picture_fit::fit, picture_fit::fill, picture_fit::stretch}) {
+            const uint32_t w = size[0], h = size[1];
+            const picture_geometry g = picture_place(w, h, 48, 48, fit);
+            const std::vector<uint32_t> values = random_values(std::size_t(w) * h, seed++, 1u << 24);
+            const std::vector<uint64_t> by_rows = sampled(g, w, h, 1, values);
+            for (uint32_t piece : {1u, 3u, 4096u})
+                ASSERT_EQ(sampled_by_passes(g, w, h, values, piece), by_rows)
+                    << w << "x" << h << " fit " << int(fit) << ", pieces of " << piece;
+        }
+    }
+}
+
 // Sizes about the target's, every way of placing, every reduction.
 TEST(picture_sampler, IsTheAreaMeanOfItsDefinition)
 {

@@ -51,7 +51,6 @@ TEST(ReadResult, EachStatusMakesItsLineAndPrintsNothing)
     } cases[] = {
         {read_result{}, ""},
         {read_failed(read_status::stopped, "p.png"), ""},
-        {read_failed(read_status::told, "p.png"), ""},
         {cannot_read(0), "cannot read p.png"},
         {cannot_read(EIO), std::string("cannot read p.png: ") + std::strerror(EIO)},
         {read_failed(read_status::out_of_memory, "p.png"), "out of memory reading p.png"},
