@@ -106,10 +106,12 @@ void check(const char* path, const std::string& want)
 {
     vexa_image* img = vexa_new();
     FUZZ_CHECK(img != nullptr);
-    const int16_t result = vexa_load_text(img, path);
+    plat_result r;
+    const int16_t result = vexa_load_text_using(img, path, text_reader(), &r);
     FUZZ_CHECK(img->size >= 0 && static_cast<size_t>(img->size) == want.size());
     FUZZ_CHECK(std::memcmp(img->pixels, want.data(), want.size()) == 0);
     FUZZ_CHECK(result == reference_load_result(want));
+    FUZZ_CHECK(r.status == (result == 1 ? plat_status::ok : plat_status::wrong_length));
     vexa_free(img);
 }
 
