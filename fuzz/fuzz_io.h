@@ -103,6 +103,13 @@ struct silent_streams {
     }
 };
 
+// A target's own code (a plain reference implementation, or the loops that
+// check a result byte by byte) left out of the coverage that steers the
+// fuzzer, as the references of tests/support are (CMakeLists.txt): only the
+// code under test is traced, and tracing every comparison of the checking
+// would cost more than the code it checks.
+#define FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
+
 #define FUZZ_CHECK(cond)                                                          \
     do {                                                                          \
         if (!(cond)) {                                                            \

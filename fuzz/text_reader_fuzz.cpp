@@ -8,7 +8,7 @@
 
 namespace {
 
-int level_of(uint8_t c)
+FUZZ_UNTRACED int level_of(uint8_t c)
 {
     switch (c) {
     case ' ': return 0;
@@ -24,7 +24,7 @@ int level_of(uint8_t c)
 // the number of characters in the piece before its first NUL byte,
 // everything from there on level 0.  It stops where the picture is full, as
 // the reader does: the bytes behind it cannot change what is packed.
-std::string model(const uint8_t* data, size_t n)
+FUZZ_UNTRACED std::string model(const uint8_t* data, size_t n)
 {
     std::string packed;
     packed.reserve(576);
@@ -62,7 +62,7 @@ std::string model(const uint8_t* data, size_t n)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
+extern "C" FUZZ_UNTRACED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
 {
     silent_streams quiet;
     write_scratch(data, n);

@@ -5,7 +5,7 @@
 #include "fuzz_io.h"
 #include "vexa.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
+extern "C" FUZZ_UNTRACED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
 {
     silent_streams quiet;
     static const int32_t sizes[] = {576, 256, 384};
