@@ -1,7 +1,8 @@
-// png2vexa's reader on random and mutated PNG files, at every scale, exact
-// and quantised.  Whatever it reads must be a vexa image that goes out to a
-// PNG and back to the same bytes; whatever it refuses, it refuses with one
-// line naming the file.
+// png2vexa's reader on random and mutated PNG files, exact and quantised,
+// at every scale where the picture's size fits and at two where it need
+// not.  Whatever it reads must be a vexa image that goes out to a PNG and
+// back to the same bytes (quantised, the exact reading's image where there
+// is one); whatever it refuses, it refuses with one line naming the file.
 //
 // The row reader beneath it on the same bytes, handed them all at once
 // with its rows taken whole, and a few at a time with its rows taken in
@@ -116,7 +117,9 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, taken how,
     return out;
 }
 
-void check_row_reader(const uint8_t* data, size_t n)
+// The row reader on the bytes, its refusal held to the decoder's,
+// quantised at scale 1, which said quantised_err.
+void check_row_reader(const uint8_t* data, size_t n, const std::string& quantised_err)
 {
     // Bytes all at once and rows whole, against bytes a few at a time and
     // rows in pieces.
@@ -135,15 +138,7 @@ void check_row_reader(const uint8_t* data, size_t n)
         FUZZ_CHECK(r->rows == whole.rows && r->hash == whole.hash);
     }
 
-    png_bridge_options opt;
-    opt.quantise = true;
-    vexa_image img{};
-    std::string err;
-    {
-        silent_streams quiet;
-        png_bridge_decode(data, n, "in", opt, &img);
-        err = quiet.err;
-    }
+    const std::string& err = quantised_err;
     if (whole.ok)
         FUZZ_CHECK(err.empty() || size_line(err));
     else if (has(whole.err, " is a damaged PNG: "))
@@ -152,12 +147,44 @@ void check_row_reader(const uint8_t* data, size_t n)
         FUZZ_CHECK(err == whole.err);
 }
 
+// Whether the picture's size, as its header states it (IHDR, the first
+// chunk, right after the signature), is a vexa image's at the scale.
+FUZZ_UNTRACED bool size_fits(const uint8_t* data, size_t n, int scale)
+{
+    if (n < 24 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return false;
+    const auto word = [data](size_t at) {
+        return static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
+               static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
+    };
+    const uint32_t w = word(16), h = word(20);
+    for (const vexa_size_row& row : vexa_size_table) {
+        if (w == static_cast<uint32_t>(row.width * scale) && h == static_cast<uint32_t>(row.height * scale))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
 {
+    // Decoded at every scale where its size fits, and at scale 1 and one
+    // other that the input's length picks: at a scale where its size does
+    // not fit the decoder must refuse it, and does so as at those two (by
+    // the size, or by what it found before it), so the rest would repeat
+    // them at the cost of a decoding each.
+    const int other = 2 + static_cast<int>(n % (PNG_BRIDGE_MAX_SCALE - 1));
+    std::string quantised_err;
+    // The exact reading of each scale, for the quantised one to match: a
+    // picture of levels alone quantises to the same image, and so needs
+    // no second way out and back.
+    vexa_image exact[PNG_BRIDGE_MAX_SCALE + 1] = {};
     for (int quantise = 0; quantise < 2; ++quantise) {
         for (int scale = 1; scale <= PNG_BRIDGE_MAX_SCALE; ++scale) {
+            const bool fits = size_fits(data, n, scale);
+            if (!fits && scale != 1 && scale != other)
+                continue;
             png_bridge_options opt;
             opt.scale = scale;
             opt.quantise = quantise != 0;
@@ -169,14 +196,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
                 ok = png_bridge_decode(data, n, "in", opt, &img);
                 err = quiet.err;
             }
+            if (opt.quantise && scale == 1)
+                quantised_err = err;
             if (!ok) {
                 FUZZ_CHECK(img.size == 0 && img.height == 0);
                 check_refusal(err);
                 continue;
             }
+            FUZZ_CHECK(fits);
             FUZZ_CHECK(err.empty());
             FUZZ_CHECK(img.size == 576 || img.size == 256 || img.size == 384);
             FUZZ_CHECK(img.height * img.width == img.size * 4);
+            if (opt.quantise && exact[scale].size > 0) {
+                FUZZ_CHECK(img.size == exact[scale].size && img.width == exact[scale].width);
+                FUZZ_CHECK(std::memcmp(img.pixels, exact[scale].pixels, static_cast<size_t>(img.size)) == 0);
+                continue;
+            }
+            if (!opt.quantise)
+                exact[scale] = img;
 
             // Out and back in, exactly; and reversed, every level flipped.
             std::vector<uint8_t> png;
@@ -195,6 +232,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
             }
         }
     }
-    check_row_reader(data, n);
+    check_row_reader(data, n, quantised_err);
     return 0;
 }
