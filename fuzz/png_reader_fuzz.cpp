@@ -1,5 +1,5 @@
 // png2vexa's reader on random and mutated PNG files, exact and quantised,
-// at every scale where the picture's size fits and at two where it need
+// at every scale where the picture's size fits, and at two where it need
 // not.  Whatever it reads must be a vexa image that goes out to a PNG and
 // back to the same bytes (quantised, the exact reading's image where there
 // is one); whatever it refuses, it refuses with one line naming the file.
@@ -43,6 +43,17 @@ struct rows_read {
     uint32_t rows = 0;
 };
 
+// FNV-1a over the pixels, each its four samples as one word, on from h.
+FUZZ_UNTRACED uint64_t hash_pixels(uint64_t h, const uint16_t* rgba, uint32_t pixels)
+{
+    for (const uint16_t* p = rgba; p < rgba + 4 * static_cast<size_t>(pixels); p += 4) {
+        const uint64_t word = static_cast<uint64_t>(p[0]) << 48 | static_cast<uint64_t>(p[1]) << 32 |
+                              static_cast<uint64_t>(p[2]) << 16 | p[3];
+        h = (h ^ word) * 1099511628211u;
+    }
+    return h;
+}
+
 // How the rows are taken: whole (on_row), in pieces (on_pixels), or
 // gathered several at a time where the reader does (on_rows).
 enum class taken { whole, in_pieces, gathered };
@@ -69,14 +80,7 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, taken how,
         out.stopped = pixels > (h <= 2 ? 3 * PNG_BRIDGE_PIECE : PNG_BRIDGE_PIECE);
         return !out.stopped;
     };
-    // FNV-1a over the pixels, each its four samples as one word.
-    const auto hash = [&out](const uint16_t* rgba, uint32_t pixels) {
-        for (const uint16_t* p = rgba; p < rgba + 4 * static_cast<size_t>(pixels); p += 4) {
-            const uint64_t word = static_cast<uint64_t>(p[0]) << 48 | static_cast<uint64_t>(p[1]) << 32 |
-                                  static_cast<uint64_t>(p[2]) << 16 | p[3];
-            out.hash = (out.hash ^ word) * 1099511628211u;
-        }
-    };
+    const auto hash = [&out](const uint16_t* rgba, uint32_t pixels) { out.hash = hash_pixels(out.hash, rgba, pixels); };
     uint32_t x_next = 0;
     if (how == taken::gathered) {
         rows.on_rows = [&](uint32_t y, uint32_t count, const uint16_t* rgba) {
@@ -169,10 +173,12 @@ FUZZ_UNTRACED bool size_fits(const uint8_t* data, size_t n, int scale)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
 {
-    // Decoded at every scale where its size fits, and at scale 1 and one
-    // other that the input's length picks: at a scale where its size does
-    // not fit the decoder must refuse it, and does so as at those two (by
-    // the size, or by what it found before it), so the rest would repeat
+    // Decoded exact and quantised at every scale where its size fits;
+    // quantised at scale 1 and exact at one other scale that the input's
+    // length picks, fit or not.  At a scale where its size does not fit the
+    // decoder must refuse it, and does so as at those two (by the size, or
+    // by what it found before it, whether quantised or not: that is
+    // looked at only after the rows are read), so the rest would repeat
     // them at the cost of a decoding each.
     const int other = 2 + static_cast<int>(n % (PNG_BRIDGE_MAX_SCALE - 1));
     std::string quantised_err;
@@ -183,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
     for (int quantise = 0; quantise < 2; ++quantise) {
         for (int scale = 1; scale <= PNG_BRIDGE_MAX_SCALE; ++scale) {
             const bool fits = size_fits(data, n, scale);
-            if (!fits && scale != 1 && scale != other)
+            if (!fits && scale != (quantise != 0 ? 1 : other))
                 continue;
             png_bridge_options opt;
             opt.scale = scale;
