@@ -1,5 +1,5 @@
-// Helpers shared by the fuzz targets: a scratch file in memory and a
-// capture of standard output.
+// Helpers shared by the fuzz targets: a scratch file in memory, a capture
+// of standard output and one text reader for the process.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "dos_out.h"
+#include "text_in.h"
 
 // The scratch file lives in memory (memfd_create) and is reached by the
 // name of its descriptor's link, so that a program's own file opening is
@@ -72,6 +73,21 @@ inline int32_t append_to_string(void* ctx, const uint8_t* bytes, int32_t n)
     return n;
 }
 
+// The text reader (text_in.h) that the targets read every file through: its
+// 128 KiB buffer is made once, where a reader of its own for each file
+// would have the address sanitizer map that block afresh, page faults and
+// all, for every input.  Each file is opened in it anew, so it carries
+// nothing from one input to the next but the buffer's old bytes.
+inline plat_text_in* text_reader()
+{
+    static plat_text_in reader = [] {
+        plat_text_in r;
+        plat_text_init(&r);
+        return r;
+    }();
+    return &reader;
+}
+
 // Output of the program's streams collected into strings, not written out.
 struct silent_streams {
     std::string out, err;
@@ -86,6 +102,13 @@ struct silent_streams {
         plat_set_sink(PLAT_STDERR, nullptr, nullptr);
     }
 };
+
+// A target's own code (a plain reference implementation, or the loops that
+// check a result byte by byte) left out of the coverage that steers the
+// fuzzer, as the references of tests/support are (CMakeLists.txt): only the
+// code under test is traced, and tracing every comparison of the checking
+// would cost more than the code it checks.
+#define FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
 
 #define FUZZ_CHECK(cond)                                                          \
     do {                                                                          \

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "fuzz_io.h"
+#include "trickle.h"
 #include "jpeg_reader.h"
 
 namespace {
@@ -53,16 +54,8 @@ bool libjpeg_damage(const std::string& err)
 rows_read read_rows(const uint8_t* data, size_t n, int reduction, int32_t piece)
 {
     rows_read out;
-    size_t at = 0;
-    uint32_t turn = 0;
-    const jpeg_read_fn source = [&](uint8_t* buf, int32_t want) {
-        size_t k = std::min(static_cast<size_t>(want), n - at);
-        if (piece > 0)
-            k = std::min(k, static_cast<size_t>(1 + (turn++ * 7 + n) % static_cast<uint32_t>(piece)));
-        std::memcpy(buf, data + at, k);
-        at += k;
-        return static_cast<int32_t>(k);
-    };
+    trickled_bytes bytes(data, n, piece);
+    const jpeg_read_fn source = [&bytes](uint8_t* buf, int32_t want) { return bytes.read(buf, want); };
     int sizes = 0;
     uint32_t width = 0, height = 0;
     jpeg_rows rows;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz_io.h"
 #include "picture.h"
 #include "picture_geometry.h"
 
@@ -32,7 +33,7 @@ constexpr std::size_t HEADER = 5;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t n)
+extern "C" FUZZ_UNTRACED int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t n)
 {
     if (n < HEADER)
         return 0;
@@ -41,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t n)
     const picture_fit fit = static_cast<picture_fit>(data[2] % 3);
     const vexa_size_row& size = vexa_size_table[(data[2] / 3) % VEXA_SIZE_ROWS];
     const uint8_t way = data[3];
-    const int gamma_milli = 200 + data[4] * 4800 / 255;
+    // 0 is no gamma (1.0, which passes over the curve), 1 to 255 from 0.2
+    // to 5.0.
+    const int gamma_milli = data[4] == 0 ? 1000 : 200 + (data[4] - 1) * 4800 / 254;
     data += HEADER;
     n -= HEADER;
 

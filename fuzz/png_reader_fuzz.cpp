@@ -1,7 +1,8 @@
-// png2vexa's reader on random and mutated PNG files, at every scale, exact
-// and quantised.  Whatever it reads must be a vexa image that goes out to a
-// PNG and back to the same bytes; whatever it refuses, it refuses with one
-// line naming the file.
+// png2vexa's reader on random and mutated PNG files, exact and quantised,
+// at every scale where the picture's size fits, and at two where it need
+// not.  Whatever it reads must be a vexa image that goes out to a PNG and
+// back to the same bytes (quantised, the exact reading's image where there
+// is one); whatever it refuses, it refuses with one line naming the file.
 //
 // The row reader beneath it on the same bytes, handed them all at once
 // with its rows taken whole, and a few at a time with its rows taken in
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "fuzz_io.h"
+#include "trickle.h"
 #include "png_bridge.h"
 #include "vexa.h"
 
@@ -48,6 +50,17 @@ struct rows_read {
     uint32_t rows = 0;
 };
 
+// FNV-1a over the pixels, each its four samples as one word, on from h.
+FUZZ_UNTRACED uint64_t hash_pixels(uint64_t h, const uint16_t* rgba, uint32_t pixels)
+{
+    for (const uint16_t* p = rgba; p < rgba + 4 * static_cast<size_t>(pixels); p += 4) {
+        const uint64_t word = static_cast<uint64_t>(p[0]) << 48 | static_cast<uint64_t>(p[1]) << 32 |
+                              static_cast<uint64_t>(p[2]) << 16 | p[3];
+        h = (h ^ word) * 1099511628211u;
+    }
+    return h;
+}
+
 // How the rows are taken: whole (on_row), in pieces (on_pixels), or
 // gathered several at a time where the reader does (on_rows).
 enum class taken { whole, in_pieces, gathered };
@@ -59,16 +72,8 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, taken how,
                     png_bridge_row_path path = png_bridge_row_path::automatic)
 {
     rows_read out;
-    size_t at = 0;
-    uint32_t turn = 0;
-    const png_bridge_read_fn source = [&](uint8_t* buf, int32_t want) {
-        size_t k = std::min(static_cast<size_t>(want), n - at);
-        if (piece > 0)
-            k = std::min(k, static_cast<size_t>(1 + (turn++ * 7 + n) % static_cast<uint32_t>(piece)));
-        std::memcpy(buf, data + at, k);
-        at += k;
-        return static_cast<int32_t>(k);
-    };
+    trickled_bytes bytes(data, n, piece);
+    const png_bridge_read_fn source = [&bytes](uint8_t* buf, int32_t want) { return bytes.read(buf, want); };
     int sizes = 0;
     uint32_t width = 0, height = 0;
     png_bridge_rows rows;
@@ -82,14 +87,7 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, taken how,
         out.stopped = pixels > (h <= 2 ? 3 * PNG_BRIDGE_PIECE : PNG_BRIDGE_PIECE);
         return !out.stopped;
     };
-    // FNV-1a over the pixels, each its four samples as one word.
-    const auto hash = [&out](const uint16_t* rgba, uint32_t pixels) {
-        for (const uint16_t* p = rgba; p < rgba + 4 * static_cast<size_t>(pixels); p += 4) {
-            const uint64_t word = static_cast<uint64_t>(p[0]) << 48 | static_cast<uint64_t>(p[1]) << 32 |
-                                  static_cast<uint64_t>(p[2]) << 16 | p[3];
-            out.hash = (out.hash ^ word) * 1099511628211u;
-        }
-    };
+    const auto hash = [&out](const uint16_t* rgba, uint32_t pixels) { out.hash = hash_pixels(out.hash, rgba, pixels); };
     uint32_t x_next = 0;
     if (how == taken::gathered) {
         rows.on_rows = [&](uint32_t y, uint32_t count, const uint16_t* rgba) {
@@ -131,7 +129,9 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, taken how,
     return out;
 }
 
-void check_row_reader(const uint8_t* data, size_t n)
+// The row reader on the bytes, its refusal held to the decoder's,
+// quantised at scale 1, which said quantised_err.
+void check_row_reader(const uint8_t* data, size_t n, const std::string& quantised_err)
 {
     // Bytes all at once and rows whole, against bytes a few at a time and
     // rows in pieces.
@@ -150,16 +150,7 @@ void check_row_reader(const uint8_t* data, size_t n)
         FUZZ_CHECK(r->rows == whole.rows && r->hash == whole.hash);
     }
 
-    png_bridge_options opt;
-    opt.quantise = true;
-    vexa_image img{};
-    std::string err;
-    {
-        silent_streams quiet;
-        read_result why;
-        png_bridge_decode(data, n, "in", opt, &img, &why);
-        err = quiet.err + said(why);
-    }
+    const std::string& err = quantised_err;
     if (whole.ok)
         FUZZ_CHECK(err.empty() || size_line(err));
     else if (has(whole.err, " is a damaged PNG: "))
@@ -168,12 +159,46 @@ void check_row_reader(const uint8_t* data, size_t n)
         FUZZ_CHECK(err == whole.err);
 }
 
+// Whether the picture's size, as its header states it (IHDR, the first
+// chunk, right after the signature), is a vexa image's at the scale.
+FUZZ_UNTRACED bool size_fits(const uint8_t* data, size_t n, int scale)
+{
+    if (n < 24 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return false;
+    const auto word = [data](size_t at) {
+        return static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
+               static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
+    };
+    const uint32_t w = word(16), h = word(20);
+    for (const vexa_size_row& row : vexa_size_table) {
+        if (w == static_cast<uint32_t>(row.width * scale) && h == static_cast<uint32_t>(row.height * scale))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
 {
+    // Decoded exact and quantised at every scale where its size fits;
+    // quantised at scale 1 and exact at one other scale that the input's
+    // length picks, fit or not.  At a scale where its size does not fit the
+    // decoder must refuse it, and does so as at those two (by the size, or
+    // by what it found before it, whether quantised or not: that is
+    // looked at only after the rows are read), so the rest would repeat
+    // them at the cost of a decoding each.
+    const int other = 2 + static_cast<int>(n % (PNG_BRIDGE_MAX_SCALE - 1));
+    std::string quantised_err;
+    // The exact reading of each scale, for the quantised one to match: a
+    // picture of levels alone quantises to the same image, and so needs
+    // no second way out and back.
+    vexa_image exact[PNG_BRIDGE_MAX_SCALE + 1] = {};
     for (int quantise = 0; quantise < 2; ++quantise) {
         for (int scale = 1; scale <= PNG_BRIDGE_MAX_SCALE; ++scale) {
+            const bool fits = size_fits(data, n, scale);
+            if (!fits && scale != (quantise != 0 ? 1 : other))
+                continue;
             png_bridge_options opt;
             opt.scale = scale;
             opt.quantise = quantise != 0;
@@ -186,14 +211,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
                 ok = png_bridge_decode(data, n, "in", opt, &img, &why);
                 err = quiet.err + said(why);
             }
+            if (opt.quantise && scale == 1)
+                quantised_err = err;
             if (!ok) {
                 FUZZ_CHECK(img.size == 0 && img.height == 0);
                 check_refusal(err);
                 continue;
             }
+            FUZZ_CHECK(fits);
             FUZZ_CHECK(err.empty());
             FUZZ_CHECK(img.size == 576 || img.size == 256 || img.size == 384);
             FUZZ_CHECK(img.height * img.width == img.size * 4);
+            if (opt.quantise && exact[scale].size > 0) {
+                FUZZ_CHECK(img.size == exact[scale].size && img.width == exact[scale].width);
+                FUZZ_CHECK(std::memcmp(img.pixels, exact[scale].pixels, static_cast<size_t>(img.size)) == 0);
+                continue;
+            }
+            if (!opt.quantise)
+                exact[scale] = img;
 
             // Out and back in, exactly; and reversed, every level flipped.
             std::vector<uint8_t> png;
@@ -212,6 +247,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
             }
         }
     }
-    check_row_reader(data, n);
+    check_row_reader(data, n, quantised_err);
     return 0;
 }

@@ -2,22 +2,22 @@
 // the reader's buffer) against the step-by-step line reader of the tests
 // (support/text_reference.h), on arbitrary bytes: NULs, CRs, Ctrl-Z and
 // long lines included.  Each input is read as the whole file; and when its
-// first byte is 3 modulo 8 (no level character nor line end is), also
+// first byte is 3 modulo 16 (no level character nor line end is), also
 // behind a run of empty lines that ends where the reader's first buffer
 // does, so that the buffer's refill falls inside the input (the first two
 // bytes say where).  Empty lines pack nothing, so both files must pack what
 // the line reader packs from the input alone.
 //
 // What one input costs is kept small, so that the fuzzer gets through many.
-// A read behind the empty lines fills the reader's whole first buffer,
-// 128 KiB that the address sanitizer maps afresh for every file (a block
-// that large is past its reusable pools), so it costs about two plain
-// reads: one input in eight makes it, and the fuzzer reaches every refill
-// point all the same.  Both
-// files are scratch files in memory that are written over in place (the
-// one behind the empty lines keeps its newlines from one input to the next:
-// only the input's own bytes are written into it, and the newlines they
-// covered put back), and only an input's first MAX_INPUT bytes are read.
+// Every file is read through the one text reader of the process (fuzz_io.h),
+// whose buffer is made once.  A read behind the empty lines reads and
+// passes over the 128 KiB of the reader's whole first buffer, which costs
+// several plain reads: one input in sixteen makes it, and the fuzzer
+// reaches every refill point all the same.  Both files are scratch files in
+// memory that are written over in place (the one behind the empty lines
+// keeps its newlines from one input to the next: only the input's own bytes
+// are written into it, and the newlines they covered put back), and only
+// an input's first MAX_INPUT bytes are read.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -66,12 +66,16 @@ private:
     std::string path_;
 };
 
-// The input alone.
+// The input alone: written over the last one, and the file cut only where
+// that was longer.
 const char* whole_file(const uint8_t* data, size_t n)
 {
     static scratch file;
+    static size_t length = 0;
     file.put(data, n, 0);
-    file.cut(n);
+    if (n < length)
+        file.cut(n);
+    length = n;
     return file.path();
 }
 
@@ -106,10 +110,12 @@ void check(const char* path, const std::string& want)
 {
     vexa_image* img = vexa_new();
     FUZZ_CHECK(img != nullptr);
-    const int16_t result = vexa_load_text(img, path);
+    plat_result r;
+    const int16_t result = vexa_load_text_using(img, path, text_reader(), &r);
     FUZZ_CHECK(img->size >= 0 && static_cast<size_t>(img->size) == want.size());
     FUZZ_CHECK(std::memcmp(img->pixels, want.data(), want.size()) == 0);
     FUZZ_CHECK(result == reference_load_result(want));
+    FUZZ_CHECK(r.status == (result == 1 ? plat_status::ok : plat_status::wrong_length));
     vexa_free(img);
 }
 
@@ -122,9 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
     silent_streams quiet;
     const std::string want = reference_pack_text(std::string(reinterpret_cast<const char*>(data), n));
     check(whole_file(data, n), want);
-    if (n > 0 && (data[0] & 7) == 3) {
+    if (n > 0 && (data[0] & 15) == 3) {
         // Input bytes in the first buffer: 0 to n.
-        const size_t where = data[0] >> 3 | (n > 1 ? static_cast<size_t>(data[1]) << 5 : 0);
+        const size_t where = data[0] >> 4 | (n > 1 ? static_cast<size_t>(data[1]) << 4 : 0);
         check(padded.with(data, n, where % (n + 1)), want);
         padded.restore();
     }

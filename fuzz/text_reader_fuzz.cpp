@@ -8,7 +8,7 @@
 
 namespace {
 
-int level_of(uint8_t c)
+FUZZ_UNTRACED int level_of(uint8_t c)
 {
     switch (c) {
     case ' ': return 0;
@@ -24,7 +24,7 @@ int level_of(uint8_t c)
 // the number of characters in the piece before its first NUL byte,
 // everything from there on level 0.  It stops where the picture is full, as
 // the reader does: the bytes behind it cannot change what is packed.
-std::string model(const uint8_t* data, size_t n)
+FUZZ_UNTRACED std::string model(const uint8_t* data, size_t n)
 {
     std::string packed;
     packed.reserve(576);
@@ -62,19 +62,22 @@ std::string model(const uint8_t* data, size_t n)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
+extern "C" FUZZ_UNTRACED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
 {
     silent_streams quiet;
     write_scratch(data, n);
     vexa_image* img = vexa_new();
     FUZZ_CHECK(img != nullptr);
-    int16_t result = vexa_load_text(img, scratch_path().c_str());
+    plat_result r;
+    const int16_t result = vexa_load_text_using(img, scratch_path().c_str(), text_reader(), &r);
     std::string want = model(data, n);
     FUZZ_CHECK(img->size >= 0 && img->size <= VEXA_MAX_BYTES);
     FUZZ_CHECK(static_cast<size_t>(img->size) == want.size());
     FUZZ_CHECK(std::memcmp(img->pixels, want.data(), want.size()) == 0);
     bool table_size = img->size == 576 || img->size == 256 || img->size == 384;
     FUZZ_CHECK(result == (table_size ? 1 : 0));
+    FUZZ_CHECK(r.status == (table_size ? plat_status::ok : plat_status::wrong_length));
+    FUZZ_CHECK(r.length == (table_size ? -1 : img->size));
     FUZZ_CHECK(quiet.err.empty());
 
     vexa_free(img);

@@ -5,7 +5,7 @@
 #include "fuzz_io.h"
 #include "vexa.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
+extern "C" FUZZ_UNTRACED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
 {
     silent_streams quiet;
     static const int32_t sizes[] = {576, 256, 384};
@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
     write_scratch(reinterpret_cast<const uint8_t*>(quiet.out.data()), quiet.out.size());
     vexa_image* back = vexa_new();
     FUZZ_CHECK(back != nullptr);
-    FUZZ_CHECK(vexa_load_text(back, scratch_path().c_str()) == 1);
+    plat_result r;
+    FUZZ_CHECK(vexa_load_text_using(back, scratch_path().c_str(), text_reader(), &r) == 1);
+    FUZZ_CHECK(r.status == plat_status::ok);
     FUZZ_CHECK(back->size == size && back->height == src->height && back->width == src->width);
     for (int32_t i = 0; i < size; ++i) {
         uint8_t expect = src->reverse_f ? static_cast<uint8_t>(src->pixels[i] ^ 0xFF) : src->pixels[i];

@@ -80,6 +80,11 @@ void vexa_print_text(vexa_image* img);
 int16_t vexa_load_result(vexa_image* img, const char* name, plat_result* r);
 int16_t vexa_save_result(vexa_image* img, const char* name, plat_result* r);
 int16_t vexa_load_text_result(vexa_image* img, const char* name, plat_result* r);
+// vexa_load_text_result through a text reader that the caller owns
+// (text_in.h), whose buffer then serves one file after another: the same
+// record and result.  The reader holds no file afterwards.
+struct plat_text_in;
+int16_t vexa_load_text_using(vexa_image* img, const char* name, plat_text_in* reader, plat_result* r);
 
 void vexa_set_reverse(vexa_image* img);
 void vexa_clear_reverse(vexa_image* img);

@@ -128,14 +128,12 @@ constexpr auto CHARS_OF = vexa_byte_table<char>(vexa_level_chars);
 constexpr int32_t TEXT_BYTES = VEXA_MAX_BYTES * 4 + 48;
 }  // namespace
 
-int16_t vexa_load_text_result(vexa_image* img, const char* name, plat_result* r)
+namespace {
+
+// Packs the text of the reader's open file into the record, after whatever
+// it holds; closes nothing.
+void pack_text(vexa_image* img, plat_text_in* in)
 {
-    plat_text_in* in = plat_text_open(name);
-    if (in == nullptr) {
-        if (r != nullptr)
-            *r = plat_failed(plat_status::cannot_open, name, errno);
-        return 0;
-    }
     // Packing continues after whatever the record holds, but never past its
     // last pixel byte; once that is full nothing more is read, so an endless
     // input ends too.
@@ -188,13 +186,48 @@ int16_t vexa_load_text_result(vexa_image* img, const char* name, plat_result* r)
         size += take;
     }
     img->size = size;
-    plat_text_close(in);
+}
+
+// The result of a load whose file was opened: the record's size looked up.
+int16_t loaded(vexa_image* img, const char* name, plat_result* r)
+{
     const int16_t found = vexa_lookup_size(img);
     if (r != nullptr) {
         *r = found ? plat_result{} : plat_failed(plat_status::wrong_length, name, 0);
-        r->length = found ? -1 : size;
+        r->length = found ? -1 : img->size;
     }
     return found;
+}
+
+void cannot_open(const char* name, plat_result* r)
+{
+    if (r != nullptr)
+        *r = plat_failed(plat_status::cannot_open, name, errno);
+}
+
+}  // namespace
+
+int16_t vexa_load_text_result(vexa_image* img, const char* name, plat_result* r)
+{
+    plat_text_in* in = plat_text_open(name);
+    if (in == nullptr) {
+        cannot_open(name, r);
+        return 0;
+    }
+    pack_text(img, in);
+    plat_text_close(in);
+    return loaded(img, name, r);
+}
+
+int16_t vexa_load_text_using(vexa_image* img, const char* name, plat_text_in* reader, plat_result* r)
+{
+    if (!plat_text_open_in(reader, name)) {
+        cannot_open(name, r);
+        return 0;
+    }
+    pack_text(img, reader);
+    plat_text_end(reader);
+    return loaded(img, name, r);
 }
 
 int16_t vexa_load_text(vexa_image* img, const char* name)

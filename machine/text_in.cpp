@@ -7,42 +7,93 @@
 #include "host_file.h"
 
 namespace {
-constexpr int32_t CHUNK = 128 * 1024;
+constexpr int32_t CHUNK = PLAT_TEXT_CHUNK;
 constexpr char CTRL_Z = 0x1A;
-}  // namespace
 
 // Reads after the first fill whole pages (the kernel copies into those
-// fastest); the buffer lies in the same block as the record.
+// fastest).
 constexpr size_t PAGE = 4096;
+static_assert(static_cast<size_t>(PLAT_TEXT_ROOM) == CHUNK + PAGE);
 
-struct plat_text_in {
-    char* buf;      // where the bytes read are: first right behind the record, then aligned
-    char* aligned;  // CHUNK bytes from a page boundary on, inside the block
-    int fd;
-    bool ended;     // end of file, a read error or a Ctrl-Z
-    int32_t pos;    // next unread byte of buf
-    int32_t len;    // bytes in buf
-};
+// The reader at the start of a file: its first read goes to the start of
+// the room, which for plat_text_open's reader lies right behind the record,
+// so that a small file shares the record's block; later ones go to the
+// page-aligned buffer.
+void start(plat_text_in* in, int fd)
+{
+    const auto room = reinterpret_cast<uintptr_t>(in->room);
+    in->aligned = reinterpret_cast<char*>((room + PAGE - 1) / PAGE * PAGE);
+    in->buf = in->room;
+    in->fd = fd;
+    in->ended = false;
+    in->pos = 0;
+    in->len = 0;
+}
+}  // namespace
 
 plat_text_in* plat_text_open(const char* name)
 {
     int fd = host_open_read(name);
     if (fd < 0)
         return nullptr;
-    void* block = std::malloc(sizeof(plat_text_in) + PAGE + CHUNK);
+    void* block = std::malloc(sizeof(plat_text_in) + PLAT_TEXT_ROOM);
     if (block == nullptr) {
         host_close(fd);
         return nullptr;
     }
     auto* in = static_cast<plat_text_in*>(block);
-    const auto after = reinterpret_cast<uintptr_t>(in + 1);
-    in->aligned = reinterpret_cast<char*>((after + PAGE - 1) / PAGE * PAGE);
-    in->buf = reinterpret_cast<char*>(in + 1);
-    in->fd = fd;
-    in->ended = false;
+    plat_text_init(in);
+    in->room = reinterpret_cast<char*>(in + 1);
+    start(in, fd);
+    return in;
+}
+
+void plat_text_init(plat_text_in* in)
+{
+    in->room = nullptr;
+    in->own_room = false;
+    in->buf = nullptr;
+    in->aligned = nullptr;
+    in->fd = -1;
+    in->ended = true;
     in->pos = 0;
     in->len = 0;
-    return in;
+}
+
+int16_t plat_text_open_in(plat_text_in* in, const char* name)
+{
+    plat_text_end(in);
+    int fd = host_open_read(name);
+    if (fd < 0)
+        return 0;
+    if (in->room == nullptr) {
+        in->room = static_cast<char*>(std::malloc(PLAT_TEXT_ROOM));
+        if (in->room == nullptr) {
+            host_close(fd);
+            return 0;
+        }
+        in->own_room = true;
+    }
+    start(in, fd);
+    return 1;
+}
+
+void plat_text_end(plat_text_in* in)
+{
+    if (in->fd >= 0)
+        host_close(in->fd);
+    in->fd = -1;
+    in->ended = true;
+    in->pos = 0;
+    in->len = 0;
+}
+
+void plat_text_done(plat_text_in* in)
+{
+    plat_text_end(in);
+    if (in->own_room)
+        std::free(in->room);
+    plat_text_init(in);
 }
 
 namespace {
@@ -205,6 +256,6 @@ void plat_text_close(plat_text_in* in)
 {
     if (in == nullptr)
         return;
-    host_close(in->fd);
+    plat_text_end(in);
     std::free(in);
 }

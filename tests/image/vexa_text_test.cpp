@@ -8,6 +8,7 @@
 #include "vexa.h"
 #include "image_fixture.h"
 #include "dos_out.h"
+#include "text_in.h"
 #include "support/capture.h"
 #include "support/text_reference.h"
 #include "support/tempdir.h"
@@ -331,6 +332,55 @@ TEST(VexaLoadText, NeverPacksPastTheRecordWhateverItsSize)
     img->size = 576;
     EXPECT_EQ(vexa_load_text(img.img, path.c_str()), 1);
     EXPECT_EQ(img->size, 576);
+}
+
+// One reader the caller keeps, handed file after file, reads each as a
+// reader of its own would: a file left unread behind a full picture, one
+// that ends at a Ctrl-Z, one
+// longer than the buffer (refilled into its page-aligned part), a short one
+// after it over the long one's bytes, one that cannot be opened, and an
+// empty one.  Its buffer is made once, and no file stays open.
+TEST(VexaLoadText, OneReaderReadsFileAfterFileAsAFreshReaderWould)
+{
+    temp_dir dir;
+    const std::string picture = level_text(48);
+    const struct {
+        const char* what;
+        std::string text;
+        bool exists;
+    } files[] = {
+        {"48 x 48 and more", repeat(picture + "\n", 60), true},
+        {"ended by Ctrl-Z", repeat(level_text(32) + "\r\n", 32) + "\x1A" + repeat("%", 200), true},
+        {"past the buffer", std::string(200000, '\n') + repeat(level_text(64) + "\n", 24), true},
+        {"short after long", "%./%\n", true},
+        {"missing", "", false},
+        {"empty", "", true},
+        {"48 x 48 again", repeat(picture + "\n", 48), true},
+    };
+    plat_text_in reader;
+    plat_text_init(&reader);
+    const char* room = nullptr;
+    for (const auto& f : files) {
+        const std::string path = dir.file(std::string(f.what) + ".txt");
+        if (f.exists)
+            write_file(path, f.text);
+        image_holder fresh, reused;
+        plat_result want, got;
+        const int16_t want_result = vexa_load_text_result(fresh.img, path.c_str(), &want);
+        EXPECT_EQ(vexa_load_text_using(reused.img, path.c_str(), &reader, &got), want_result) << f.what;
+        EXPECT_EQ(pixel_bytes(reused.img), pixel_bytes(fresh.img)) << f.what;
+        EXPECT_EQ(reused->height, fresh->height) << f.what;
+        EXPECT_EQ(got.status, want.status) << f.what;
+        EXPECT_EQ(got.err, want.err) << f.what;
+        EXPECT_EQ(got.length, want.length) << f.what;
+        EXPECT_EQ(reader.fd, -1) << f.what;
+        if (room == nullptr)
+            room = reader.room;
+        EXPECT_EQ(reader.room, room) << f.what;
+    }
+    EXPECT_NE(room, nullptr);
+    plat_text_done(&reader);
+    EXPECT_EQ(reader.room, nullptr);
 }
 
 TEST(VexaPrintText, PrintsFourCharactersPerByteLowBitsFirst)
