@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "converter_main.h"
-#include "dos_out.h"
 #include "host_file.h"
 #include "png_bridge.h"
 #include "tool_files.h"
