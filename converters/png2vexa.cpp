@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "converter_main.h"
-#include "dos_out.h"
 #include "host_file.h"
 #include "png_bridge.h"
 #include "tool_files.h"
@@ -46,11 +45,8 @@ std::vector<tool_option> options(png_bridge_options* opt)
     };
 }
 
-// A PNG of a vexa image is small: even at the largest scale with 16-bit
-// RGBA and no compression it stays far below this.
-constexpr std::size_t MAX_PNG_BYTES = 64u << 20;
-
-// The whole file, read as it comes (a pipe has no length to ask for).
+// The whole file, read as it comes (a pipe has no length to ask for), or
+// its first PNG_BRIDGE_MAX_BYTES, which the decoder refuses as too large.
 bool read_all(const char* file, std::vector<uint8_t>* bytes)
 {
     const char* name = tool_file_label(file, true);
@@ -61,11 +57,8 @@ bool read_all(const char* file, std::vector<uint8_t>* bytes)
     bool ok = true;
     for (;;) {
         const std::size_t at = bytes->size();
-        if (at >= MAX_PNG_BYTES) {
-            plat_printf(PLAT_STDERR, "%s is too large for the PNG of a vexa image\n", name);
-            ok = false;
+        if (at >= PNG_BRIDGE_MAX_BYTES)
             break;
-        }
         bytes->resize(at + CHUNK);
         errno = 0;
         const int32_t got = host_read(fd, bytes->data() + at, CHUNK);

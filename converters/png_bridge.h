@@ -30,6 +30,11 @@
 
 constexpr int PNG_BRIDGE_MAX_SCALE = 8;
 
+// The PNG of a vexa image is small: even at the largest scale with 16-bit
+// RGBA and no compression it stays far below this many bytes, which the
+// decoder refuses (and a reader of a file need read no further).
+constexpr std::size_t PNG_BRIDGE_MAX_BYTES = 64u << 20;
+
 struct png_bridge_options {
     int scale = 1;          // 1 to PNG_BRIDGE_MAX_SCALE
     bool reverse = false;   // level l read or written as 3 - l
@@ -51,7 +56,8 @@ bool png_bridge_encode_grey(const uint8_t* rows, uint32_t width, uint32_t height
 
 // Decodes PNG bytes into img (its pixels, size, height and width).  True
 // when it is a vexa image (*r then ok); false with *r saying why, its line
-// naming the file (name): wrong_size, not_a_level (the first pixel whose
+// naming the file (name): too_many_bytes (PNG_BRIDGE_MAX_BYTES or more,
+// before anything else is looked at), wrong_size, not_a_level (the first pixel whose
 // grey is none), not_one_level (the first block of more than one level),
 // or the row reader's refusal: not a PNG, truncated, a bad checksum or
 // damaged.  Nothing is printed.  img is then unchanged.  r may be null.

@@ -86,6 +86,11 @@ bool png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, con
             *r = why;
         return false;
     };
+    if (n >= PNG_BRIDGE_MAX_BYTES) {
+        why = read_failed(read_status::too_many_bytes, name);
+        read_set_detail(&why, "the PNG of a vexa image");
+        return fail();
+    }
     if (!png_rows_whole(data, n, name, &why))
         return fail();
     std::size_t taken = 0;

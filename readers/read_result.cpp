@@ -62,6 +62,8 @@ int32_t read_result_text(const read_result& r, char* out, int32_t size)
     case read_status::too_large:
         return std::snprintf(out, room, "%s is too large: %s x %s pixels (at most %s)", name, width.c_str(), height.c_str(),
                              r.detail);
+    case read_status::too_many_bytes:
+        return std::snprintf(out, room, "%s is too large for %s", name, r.detail);
     case read_status::too_much_memory:
         return std::snprintf(out, room, "%s needs more than %s MiB to read", name,
                              std::to_string(READ_MAX_MEMORY >> 20).c_str());

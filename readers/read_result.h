@@ -33,6 +33,7 @@ enum class read_status : int16_t {
     damaged,           // NAME is a damaged KIND: DETAIL
     no_pixels,         // NAME has no pixels
     too_large,         // NAME is too large: W x H pixels (at most DETAIL)
+    too_many_bytes,    // NAME is too large for DETAIL (what it was to be read as)
     too_much_memory,   // NAME needs more than 256 MiB to read
     wrong_size,        // NAME is W x H pixels; DETAIL (the sizes a vexa image may be)
     not_a_level,       // NAME: pixel X,Y is grey V, not a level (...); -quantise takes the nearest
@@ -53,8 +54,9 @@ struct read_result {
     uint32_t y = 0;
     uint32_t value = 0;          // not_a_level: its grey; not_one_level: the block's side
     uint32_t white = 0;          // not_a_level: the grey of white, 255 or 65535
-    // damaged: the damage; too_large: the bound; wrong_size: the sizes
-    // allowed; bad_checksum: the chunk's name; not_read_here: the library.
+    // damaged: the damage; too_large: the bound; too_many_bytes: what the
+    // file was to be; wrong_size: the sizes allowed; bad_checksum: the
+    // chunk's name; not_read_here: the library.
     char detail[READ_DETAIL_BYTES] = {};
 };
 

@@ -874,8 +874,8 @@ TEST_P(spoilt_png, IsRefusedWithTheDecodersMessage)
 INSTANTIATE_TEST_SUITE_P(files, spoilt_png, ::testing::ValuesIn(spoilt_files()),
                          [](const ::testing::TestParamInfo<spoilt>& info) { return std::string(info.param.name); });
 
-// The decoder's own refusals come back as results, nothing printed: the
-// size that is no vexa image's (with the scales that would fit), the first
+// The decoder's own refusals come back as results, nothing printed: bytes
+// past any vexa image's PNG, the size that is no vexa image's (with the scales that would fit), the first
 // pixel whose grey is no level's, the first block of more than one level;
 // the picture is left as it was.  A good picture's result is ok.
 TEST(PngBridgeDecode, RefusesWithAResultAndPrintsNothing)
@@ -892,6 +892,11 @@ TEST(PngBridgeDecode, RefusesWithAResultAndPrintsNothing)
     odd.width = 50;
     png_recipe big = levels_recipe();
     big.width = big.height = 192;
+    // A good picture, then zeros after its end: read one byte short of the
+    // bound, refused by its length alone at the bound.
+    std::string under = make_png(levels_recipe());
+    under.resize(PNG_BRIDGE_MAX_BYTES - 1);
+    std::string at_bound = under + '\0';
     const struct {
         const char* name;
         std::string png;
@@ -911,6 +916,8 @@ TEST(PngBridgeDecode, RefusesWithAResultAndPrintsNothing)
         {"size_at_other_scales", make_png(big), 3, read_status::wrong_size,
          "in is 192 x 192 pixels; a vexa image at -scale:3 is 144 x 144, 96 x 96 or 192 x 72; -scale:4 or -scale:6 "
          "would fit"},
+        {"under_the_bound", under, 1, read_status::ok, ""},
+        {"too_many_bytes", at_bound, 1, read_status::too_many_bytes, "in is too large for the PNG of a vexa image"},
     };
     for (const auto& c : cases) {
         vexa_image img{};

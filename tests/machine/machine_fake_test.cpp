@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -321,7 +322,7 @@ TEST_F(fake_screen, each_refusal_has_its_message)
          std::string("screen ") + PATH + " is not a 65536-byte screen file; left unchanged\r\n"},
         {"a folder", [] { fake_window_put_folder(PATH); },
          std::string("screen ") + PATH + " is not a 65536-byte screen file; left unchanged\r\n"},
-        {"cannot create", [] { fake_window_fail_create(13); },
+        {"cannot create", [] { fake_window_fail_create(EACCES); },
          std::string("cannot create screen ") + PATH + ": Permission denied\r\n"},
         {"no home", [] { fake_state_set(""); }, "cannot find the screen: set VEXA_SCREEN or FAKE_HOME\r\n"},
     };

@@ -66,6 +66,8 @@ TEST(ReadResult, EachStatusMakesItsLineAndPrintsNothing)
         {read_too_large("p.png", 100000, 4294967295u, "268435456 pixels"),
          "p.png is too large: 100000 x 4294967295 pixels (at most 268435456 pixels)"},
         {read_too_much_memory("p.png"), "p.png needs more than 256 MiB to read"},
+        {with_detail(read_status::too_many_bytes, nullptr, "the PNG of a vexa image"),
+         "p.jpg is too large for the PNG of a vexa image"},
         {sized(read_status::wrong_size, 50, 40, "a vexa image is 48 x 48"), "p.png is 50 x 40 pixels; a vexa image is 48 x 48"},
         {pixel(read_status::not_a_level, 5, 7, 100, 255),
          "p.png: pixel 5,7 is grey 100, not a level (0, 85, 170 or 255); -quantise takes the nearest"},

@@ -1,11 +1,11 @@
 // img2vexa's option words read into the picture core's options.
 //
-// These are img2vexa's own table and checks (converters/img2vexa.cpp), the
-// same words, values, order of checks and messages, held here because
-// img2vexa keeps them inside its entry point, which the module cannot
-// link.  The parity test (tests/parity.mjs) holds the two to the same
-// result for every word it tries; the table belongs below both, in the
-// converters' library, once img2vexa's file can give it up.
+// The words are img2vexa's own: its table and the checks after it
+// (converters/img2vexa_options.h), which the program reads its command
+// line through too, so that the module takes what img2vexa takes and says
+// img2vexa's first line for what it refuses.  The parity test
+// (tests/parity.mjs) holds the two to the same result for every word it
+// tries.
 #pragma once
 
 #include <string>

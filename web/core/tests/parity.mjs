@@ -279,6 +279,20 @@ for (const [name, bytes] of [['cut.png', png.subarray(0, png.length - 40)], ['ch
     const mine = core.fromPng(bytes, name);
     compare(`fromPng ${name}`, { ok: mine.ok, message: mine.message }, run('png2vexa', [name, 'out.vxa']), 'out.vxa');
 }
+// 64 MiB, a good PNG then zeros: too long for the PNG of any vexa image,
+// which png2vexa reads no further and fromPng refuses alike.
+{
+    const big = new Uint8Array(64 << 20);
+    big.set(png);
+    put('big.png', big);
+    for (const scale of [0, 1]) {
+        const mine = core.fromPng(big, 'big.png', { scale });
+        compare(`fromPng big.png scale ${scale}`, { ok: mine.ok, message: mine.message }, run('png2vexa', ['big.png', 'out.vxa']), 'out.vxa');
+        check(`fromPng big.png scale ${scale} is refused for its length`, mine.message === 'big.png is too large for the PNG of a vexa image',
+            mine.message);
+    }
+    fs.rmSync(path.join(work, 'big.png'));
+}
 
 // --- the screen: clear, vexashow, png and grab ----------------------------
 
