@@ -80,11 +80,16 @@ bool load_vxa(vexa_image* img, const uint8_t* bytes, int n, const char* name, pl
     return vexa_load_result(img, name, r) != 0;
 }
 
-bool load_vxa_or_refuse(vexa_image* img, const uint8_t* bytes, int n)
+// The vexa image of the bytes (reversed where asked), or false after the
+// refusal as the loader words it (plat_result_text).
+bool load_vxa_or_refuse(vexa_image* img, const uint8_t* bytes, int n, bool reverse = false)
 {
     plat_result r;
-    if (load_vxa(img, bytes, n, VXA_NAME, &r))
+    if (load_vxa(img, bytes, n, VXA_NAME, &r)) {
+        if (reverse)
+            vexa_set_reverse(img);
         return true;
+    }
     char line[400];
     plat_result_text(r, line, sizeof line);
     refuse(line);
@@ -229,10 +234,8 @@ int vc_to_text(const uint8_t* vxa, int n, int reverse)
     return guarded([&]() -> int {
         begin();
         vexa_image img{};
-        if (!load_vxa_or_refuse(&img, vxa, n))
+        if (!load_vxa_or_refuse(&img, vxa, n, reverse != 0))
             return 0;
-        if (reverse)
-            vexa_set_reverse(&img);
         vexa_print_text(&img);
         last.out = core_capture_output();
         last.width = img.width;
@@ -304,10 +307,8 @@ int vc_screen_show(uint8_t* screen, const uint8_t* vxa, int n, int x, int y, int
 {
     begin();
     vexa_image img{};
-    if (!load_vxa_or_refuse(&img, vxa, n))
+    if (!load_vxa_or_refuse(&img, vxa, n, reverse != 0))
         return 0;
-    if (reverse)
-        vexa_set_reverse(&img);
     // vexashow's coordinates: 0 to 65535, as 16-bit words (tool_coord).
     const gr_window_scope on(screen);
     vexa_draw(&img, static_cast<int16_t>(static_cast<uint16_t>(x)), static_cast<int16_t>(static_cast<uint16_t>(y)));
