@@ -35,6 +35,11 @@ struct core_picture {
     // import then reads the bytes again (and the PNG's are kept for it).
     bool kept = true;
     int decodes = 0;
+    // The last import's run, all its rows in: an import whose options
+    // gather the same sums (picture_same_sums) only finishes it again, an
+    // option change of the tone, dither, margins or -r costs the target's
+    // pixels and not the picture's.
+    std::unique_ptr<picture_run> last_run;
 };
 
 namespace {
@@ -179,12 +184,39 @@ bool decode(core_picture* p, int reduction, picture_run* run)
     return false;
 }
 
-// The run made into img, or refused with img2vexa's line.
-bool finish(const core_picture* p, picture_run& run, vexa_image* img)
+// The run made into img under opt (options of its sums), or refused with
+// img2vexa's line.
+bool finish(const core_picture* p, const picture_run& run, const picture_options& opt, vexa_image* img)
 {
-    if (run.finish(img) == picture_status::too_many_colours) {
+    if (run.finish(opt, img) == picture_status::too_many_colours) {
         core_capture_say(read_failed(read_status::too_many_colours, p->name.c_str()));
         return false;
+    }
+    return true;
+}
+
+// The picture's rows into the run: the rows kept, or read again.  False
+// after the reader's line.
+bool feed(core_picture* p, picture_run& run)
+{
+    const bool jpeg = p->format == core_format::jpeg;
+    if (p->kept && jpeg && run.reduction() != p->reduction && !decode(p, run.reduction(), nullptr))
+        return false;
+    if (!p->kept)  // too large to keep: read again into the run, as img2vexa reads it
+        return decode(p, run.reduction(), &run);
+    // The rows in the run's own pieces, widened to 16 bits where kept
+    // narrow.
+    const std::size_t row_samples = 4 * static_cast<std::size_t>(p->row_width);
+    std::vector<uint16_t> row(p->wide ? 0 : row_samples);
+    for (uint32_t y = 0; y < p->row_count; ++y) {
+        const std::size_t at = y * row_samples;
+        if (p->wide) {
+            run.row(y, p->wide_samples.data() + at);
+        } else {
+            for (std::size_t k = 0; k < row_samples; ++k)
+                row[k] = static_cast<uint16_t>(p->narrow_samples[at + k] * 257);
+            run.row(y, row.data());
+        }
     }
     return true;
 }
@@ -230,31 +262,13 @@ bool core_import(core_picture* p, const char* const* words, int count, vexa_imag
         plat_printf(PLAT_STDERR, "%s\n", message.c_str());
         return false;
     }
-    const bool jpeg = p->format == core_format::jpeg;
-    picture_run run(opt, p->width, p->height, jpeg);
-    if (p->kept && jpeg && run.reduction() != p->reduction && !decode(p, run.reduction(), nullptr))
-        return false;
-    if (!p->kept) {
-        // Too large to keep: read again into the run, as img2vexa reads it.
-        if (!decode(p, run.reduction(), &run))
+    if (p->last_run == nullptr || !picture_same_sums(p->last_run->options(), opt)) {
+        auto run = std::make_unique<picture_run>(opt, p->width, p->height, p->format == core_format::jpeg);
+        if (!feed(p, *run))
             return false;
-        return finish(p, run, img);
+        p->last_run = std::move(run);
     }
-    // The rows in the run's own pieces, widened to 16 bits where kept
-    // narrow.
-    const std::size_t row_samples = 4 * static_cast<std::size_t>(p->row_width);
-    std::vector<uint16_t> row(p->wide ? 0 : row_samples);
-    for (uint32_t y = 0; y < p->row_count; ++y) {
-        const std::size_t at = y * row_samples;
-        if (p->wide) {
-            run.row(y, p->wide_samples.data() + at);
-        } else {
-            for (std::size_t k = 0; k < row_samples; ++k)
-                row[k] = static_cast<uint16_t>(p->narrow_samples[at + k] * 257);
-            run.row(y, row.data());
-        }
-    }
-    return finish(p, run, img);
+    return finish(p, *p->last_run, opt, img);
 }
 
 bool core_import_bytes(const uint8_t* bytes, int n, const char* name, vexa_image* img)
