@@ -2,6 +2,7 @@
 // image (converters/img2vexa.cpp reads the same way, a file at a time).
 #include "core_import.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -35,11 +36,13 @@ struct core_picture {
     // import then reads the bytes again (and the PNG's are kept for it).
     bool kept = true;
     int decodes = 0;
-    // The last import's run, all its rows in: an import whose options
-    // gather the same sums (picture_same_sums) only finishes it again, an
-    // option change of the tone, dither, margins or -r costs the target's
-    // pixels and not the picture's.
-    std::unique_ptr<picture_run> last_run;
+    // The runs of the last imports of other sums, all their rows in, the
+    // latest first: an import whose options gather the same sums as one
+    // (picture_same_sums) only finishes it again, so that an option change
+    // of the tone, dither, margins or -r, or one back to a size and fit
+    // just shown, costs the target's pixels and not the picture's.  Each
+    // holds its target's sums, a few KB.
+    std::vector<std::unique_ptr<picture_run>> runs;
 };
 
 namespace {
@@ -50,6 +53,10 @@ namespace {
 // larger picture is read again for each import, as img2vexa reads it, in a
 // few rows' memory.
 uint64_t kept_most = READ_MAX_MEMORY;
+
+// The most runs kept with a picture: the sizes, fits and level maps of the
+// last few imports.
+constexpr std::size_t KEPT_RUNS = 8;
 
 bool is_png(const uint8_t* bytes, int n)
 {
@@ -204,9 +211,19 @@ bool feed(core_picture* p, picture_run& run)
         return false;
     if (!p->kept)  // too large to keep: read again into the run, as img2vexa reads it
         return decode(p, run.reduction(), &run);
+    const std::size_t row_samples = 4 * static_cast<std::size_t>(p->row_width);
+    if (!p->wide && run.options().levels == picture_levels::grey) {
+        // Kept narrow: straight from the 8-bit samples to light, as a
+        // decoder's stored rows go, with no 16-bit copy of them.
+        picture_stored_format format;
+        format.colour = picture_colour::rgba;
+        run.stored_format(format);
+        for (uint32_t y = 0; y < p->row_count; ++y)
+            run.stored_rows(y, 1, p->narrow_samples.data() + y * row_samples, row_samples);
+        return true;
+    }
     // The rows in the run's own pieces, widened to 16 bits where kept
     // narrow.
-    const std::size_t row_samples = 4 * static_cast<std::size_t>(p->row_width);
     std::vector<uint16_t> row(p->wide ? 0 : row_samples);
     for (uint32_t y = 0; y < p->row_count; ++y) {
         const std::size_t at = y * row_samples;
@@ -262,13 +279,18 @@ bool core_import(core_picture* p, const char* const* words, int count, vexa_imag
         plat_printf(PLAT_STDERR, "%s\n", message.c_str());
         return false;
     }
-    if (p->last_run == nullptr || !picture_same_sums(p->last_run->options(), opt)) {
+    auto& runs = p->runs;
+    auto at = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return picture_same_sums(r->options(), opt); });
+    if (at == runs.end()) {
         auto run = std::make_unique<picture_run>(opt, p->width, p->height, p->format == core_format::jpeg);
         if (!feed(p, *run))
             return false;
-        p->last_run = std::move(run);
+        if (runs.size() == KEPT_RUNS)
+            runs.pop_back();
+        at = runs.insert(runs.end(), std::move(run));
     }
-    return finish(p, *p->last_run, opt, img);
+    std::rotate(runs.begin(), at, at + 1);  // the latest first
+    return finish(p, *runs.front(), opt, img);
 }
 
 bool core_import_bytes(const uint8_t* bytes, int n, const char* name, vexa_image* img)

@@ -15,11 +15,11 @@
 // not kept, and an import that needs its sums anew reads the bytes again
 // as img2vexa does, in a few rows' memory.
 //
-// The sums of the last import are kept with the picture: an import whose
-// words change only what comes after them (the dither, -normalise,
-// -gamma, -bg, -r) makes its image from them, in the target's pixels'
-// time; one that changes the size, the fit, -levels or -map's colours
-// takes the rows again.
+// The sums of the last few imports of other sizes, fits and level maps are
+// kept with the picture: an import whose words change only what comes
+// after them (the dither, -normalise, -gamma, -bg, -r) makes its image
+// from them, in the target's pixels' time; one that asks for a size, fit,
+// -levels or -map's colours not among them takes the rows again.
 #pragma once
 
 #include <cstdint>

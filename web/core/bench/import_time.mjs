@@ -6,8 +6,8 @@
 //
 // Makes a PNG (8-bit RGB) and a JPEG (cjpeg, quality 90) of the size in a
 // temporary folder, then for each: the module's decode, an import that
-// makes the picture's sums (img2vexa's defaults, or another size between
-// them), an option change that reuses them (dither, tone, -r: best of
+// makes the picture's sums (img2vexa's defaults, or a size or fit not
+// imported before), an option change that reuses them (dither, tone, -r: best of
 // three, each timed apart), and native img2vexa on the file (best of
 // three).  Prints the times in ms.
 import { spawnSync } from 'node:child_process';
@@ -55,9 +55,9 @@ for (const [name, bytes] of [['big.png', png], ['big.jpg', jpeg]]) {
         picture?.free();
         picture = core.decode(bytes, name).picture;
     });
-    // Each of these imports a size other than the one before.
-    const imp = best((i) => core.importPicture(picture, [[], ['-size:32x32'], []][i]));
-    const again = best((i) => core.importPicture(picture, [['-dither:ordered'], ['-normalise', '-r'], ['-gamma:1.8', '-bg:3']][i]));
+    // Each of these imports a size or fit the picture has not had.
+    const imp = best((i) => core.importPicture(picture, [[], ['-size:32x32'], ['-fill']][i]));
+    const again = best((i) => core.importPicture(picture, [['-fill', '-dither:ordered'], ['-fill', '-normalise', '-r'], ['-fill', '-gamma:1.8']][i]));
     picture.free();
     const open = best(() => core.open(bytes, name));
     const native = best(() => spawnSync(path.join(bin, 'img2vexa'), [path.join(work, name), path.join(work, 'out.vxa')]));

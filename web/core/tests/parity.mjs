@@ -153,8 +153,8 @@ const streamed = [...pngTable().filter((p) => /rgba16_interlaced_61|palette4_150
 for (const { name, bytes } of streamed) {
     const picture = importCases(`streamed_${name}`, bytes, OPTION_SETS.slice(0, 8));
     const before = core.decodesOf(picture);
-    core.importPicture(picture, ['-dither:ordered']);
-    check(`${name} past the bound is read again for an import`, core.decodesOf(picture) === before + 1);
+    core.importPicture(picture, ['-size:32x32', '-stretch']);
+    check(`${name} past the bound is read again for an import of new sums`, core.decodesOf(picture) === before + 1);
     picture.free();
 }
 core.setKeptMost(256 * 1024 * 1024);
@@ -200,8 +200,12 @@ for (const { name, bytes } of [changed[0], jpegs[0]]) {
     core.importPicture(picture, ['-normalise', '-r', '-bg:3']);
     check(`${name} past the bound is not read again for an option change after the sums`, core.decodesOf(picture) === before,
         `${core.decodesOf(picture) - before} more decodes`);
-    core.importPicture(picture, ['-size:32x32']);
-    check(`${name} past the bound is read again for another size`, core.decodesOf(picture) === before + 1,
+    core.importPicture(picture, ['-size:64x24', '-stretch']);
+    check(`${name} past the bound is read again for another size and fit`, core.decodesOf(picture) === before + 1,
+        `${core.decodesOf(picture) - before} more decodes`);
+    core.importPicture(picture, ['-dither:none']);
+    core.importPicture(picture, ['-size:64x24', '-stretch', '-r']);
+    check(`${name} past the bound is not read again for a size and fit shown before`, core.decodesOf(picture) === before + 1,
         `${core.decodesOf(picture) - before} more decodes`);
     picture.free();
 }
