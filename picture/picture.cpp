@@ -143,6 +143,12 @@ std::array<int, 4> rank_levels(int n, uint32_t grey_of_middle)
 
 }  // namespace
 
+bool picture_same_sums(const picture_options& a, const picture_options& b)
+{
+    return a.width == b.width && a.height == b.height && a.fit == b.fit && a.levels == b.levels &&
+           (a.levels != picture_levels::map || a.map == b.map);
+}
+
 uint32_t picture_grey(const uint16_t* rgba) { return grey_of(rgba[0], rgba[1], rgba[2], rgba[3]); }
 
 uint32_t picture_linear_of_grey(uint32_t grey) { return LINEAR_TABLE[grey]; }
@@ -293,7 +299,7 @@ void picture_run::piece(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba
     sampler_.add_pixels(y, x, n, values_.data());
 }
 
-picture_status picture_run::finish(vexa_image* out)
+picture_status picture_run::finish(const picture_options& opt, vexa_image* out) const
 {
     if (too_many_)
         return picture_status::too_many_colours;
@@ -337,15 +343,15 @@ picture_status picture_run::finish(vexa_image* out)
             light[static_cast<std::size_t>(y) * static_cast<std::size_t>(cw) + static_cast<std::size_t>(x)] = v;
         }
     }
-    if (opt_.normalise)
+    if (opt.normalise)
         picture_normalise(&light);
-    picture_gamma(&light, opt_.gamma_milli);
+    picture_gamma(&light, opt.gamma_milli);
     const std::vector<uint8_t> levels =
-        picture_dither_levels(light, cw, ch, geometry_.x.offset, geometry_.y.offset, opt_.dither);
+        picture_dither_levels(light, cw, ch, geometry_.x.offset, geometry_.y.offset, opt.dither);
 
     vexa_image img = *out;
     img.size = -1;
-    if (const vexa_size_row* row = vexa_size_of(opt_.width, opt_.height)) {
+    if (const vexa_size_row* row = vexa_size_of(opt.width, opt.height)) {
         img.size = row->size;
         img.height = row->height;
         img.width = row->width;
@@ -353,10 +359,10 @@ picture_status picture_run::finish(vexa_image* out)
     for (int y = 0; y < img.height; ++y) {
         for (int x = 0; x < img.width; ++x) {
             const int px = x - geometry_.x.offset, py = y - geometry_.y.offset;
-            int level = opt_.background;
+            int level = opt.background;
             if (px >= 0 && px < cw && py >= 0 && py < ch)
                 level = levels[static_cast<std::size_t>(py) * static_cast<std::size_t>(cw) + static_cast<std::size_t>(px)];
-            vexa_set_pixel(&img, x, y, opt_.reverse ? 3 - level : level);
+            vexa_set_pixel(&img, x, y, opt.reverse ? 3 - level : level);
         }
     }
     *out = img;

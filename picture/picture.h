@@ -5,6 +5,7 @@
 //     ... run.row(y, rgba) for y = 0 .. run.rows() - 1, run.row_width() pixels
 //         (or run.pixels(y, x, n, rgba) for the pieces of each row) ...
 //     if (run.finish(&img) != picture_status::done) ...
+//     run.finish(other, &img)   (options of the same sums: the rows not again)
 //
 // What a run holds grows with the target, not the picture: its rows are
 // taken a bounded piece at a time, so a picture millions of pixels wide
@@ -49,6 +50,12 @@ struct picture_options {
     int background = 0;             // the level of the margins
     bool reverse = false;           // every level l of the result as 3 - l
 };
+
+// Whether runs of the same picture under a and b gather the same sums: the
+// same size, fit and levels (and map colours, for a map), which are all
+// that comes before the tone.  The rest (dither, -normalise, -gamma, the
+// background, -r) only changes what finish makes of the sums.
+bool picture_same_sums(const picture_options& a, const picture_options& b);
 
 enum class picture_status {
     done,
@@ -130,7 +137,12 @@ public:
 
     // The vexa image made (its size, height, width and pixels; the reverse
     // flag untouched), or why it cannot be.
-    picture_status finish(vexa_image* out);
+    picture_status finish(vexa_image* out) const { return finish(opt_, out); }
+    // Or the image under other options of the same sums (picture_same_sums
+    // with options()): a run whose rows are all in makes each of them
+    // without its rows again, and stays as it is.
+    picture_status finish(const picture_options& opt, vexa_image* out) const;
+    const picture_options& options() const { return opt_; }
 
 private:
     // Pixels x to x + n - 1 of row y, n at most PIECE.

@@ -290,4 +290,87 @@ TEST(picture_run, HoldsNoRowOfAWidePicture)
     }
 }
 
+// One run finished under every option after the sums gives what a fresh run
+// under those options gives, again and again in any order, whichever way
+// its colours become levels.
+TEST(picture_run, FinishedAgainUnderOptionsAfterTheSums)
+{
+    const std::array<uint32_t, 4> four = {0xffffff, 0xaa3c3c, 0x1e5aaa, 0x000000};
+    const pixel_fn px = [&](uint32_t x, uint32_t y) { return rgb8(four[((x / 7) + (y / 5) * 3 + x * y % 5) % 4]); };
+    struct later {
+        picture_dither dither;
+        bool normalise;
+        int gamma_milli, background;
+        bool reverse;
+    };
+    const later changes[] = {{picture_dither::fs, false, 1000, 0, false},      {picture_dither::ordered, true, 1000, 0, false},
+                             {picture_dither::none, false, 1800, 3, true},     {picture_dither::atkinson, true, 450, 2, false},
+                             {picture_dither::fs, false, 1000, 0, false}};
+    for (picture_levels levels : {picture_levels::grey, picture_levels::rank, picture_levels::map}) {
+        picture_options first;
+        first.width = 64;
+        first.height = 24;  // the picture fits with margins above and below
+        first.levels = levels;
+        first.map = {0xf0f0f0, 0x9bbc0f, 0x306230, 0x101010};
+        picture_run run(first, 301, 203, false);
+        std::vector<uint16_t> row(4 * 301);
+        for (uint32_t y = 0; y < 203; ++y) {
+            for (uint32_t x = 0; x < 301; ++x) {
+                const std::array<uint16_t, 4> p = px(x, y);
+                std::copy(p.begin(), p.end(), row.begin() + 4 * static_cast<std::ptrdiff_t>(x));
+            }
+            run.row(y, row.data());
+        }
+        for (const later& c : changes) {
+            picture_options opt = first;
+            opt.dither = c.dither;
+            opt.normalise = c.normalise;
+            opt.gamma_milli = c.gamma_milli;
+            opt.background = c.background;
+            opt.reverse = c.reverse;
+            ASSERT_TRUE(picture_same_sums(first, opt));
+            vexa_image kept{}, fresh{};
+            ASSERT_EQ(run.finish(opt, &kept), picture_status::done);
+            ASSERT_EQ(make(opt, 301, 203, px, &fresh), picture_status::done);
+            EXPECT_EQ(levels_of(kept), levels_of(fresh))
+                << "levels " << int(levels) << ", dither " << int(c.dither) << ", gamma " << c.gamma_milli;
+        }
+    }
+}
+
+// The options that change the sums: size, fit, levels, and the map's
+// colours for a map alone.
+TEST(picture_run, SameSumsOnlyForTheSameSizeFitAndLevels)
+{
+    picture_options grey, map;
+    map.levels = picture_levels::map;
+    map.map = {0xffffff, 0xaaaaaa, 0x555555, 0x000000};
+    struct sums_case {
+        const char* what;
+        picture_options a, b;
+        bool same;
+    };
+    const auto with = [](picture_options o, auto change) { change(o); return o; };
+    const sums_case cases[] = {
+        {"another size", grey, with(grey, [](picture_options& o) { o.width = o.height = 32; }), false},
+        {"another height", with(grey, [](picture_options& o) { o.width = 64; o.height = 24; }),
+         with(grey, [](picture_options& o) { o.width = 64; o.height = 48; }), false},
+        {"another fit", grey, with(grey, [](picture_options& o) { o.fit = picture_fit::fill; }), false},
+        {"rank", grey, with(grey, [](picture_options& o) { o.levels = picture_levels::rank; }), false},
+        {"a map", grey, map, false},
+        {"another map", map, with(map, [](picture_options& o) { o.map[2] = 0x306230; }), false},
+        {"map colours of grey", grey, with(grey, [](picture_options& o) { o.map[2] = 0x306230; }), true},
+        {"the tone and dither", map, with(map, [](picture_options& o) {
+             o.dither = picture_dither::none;
+             o.normalise = true;
+             o.gamma_milli = 2000;
+         }), true},
+        {"margins and -r", grey, with(grey, [](picture_options& o) { o.background = 3; o.reverse = true; }), true},
+    };
+    for (const sums_case& c : cases) {
+        EXPECT_EQ(picture_same_sums(c.a, c.b), c.same) << c.what;
+        EXPECT_EQ(picture_same_sums(c.b, c.a), c.same) << c.what;
+    }
+}
+
 }  // namespace

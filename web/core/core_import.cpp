@@ -2,6 +2,7 @@
 // image (converters/img2vexa.cpp reads the same way, a file at a time).
 #include "core_import.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -35,6 +36,13 @@ struct core_picture {
     // import then reads the bytes again (and the PNG's are kept for it).
     bool kept = true;
     int decodes = 0;
+    // The runs of the last imports of other sums, all their rows in, the
+    // latest first: an import whose options gather the same sums as one
+    // (picture_same_sums) only finishes it again, so that an option change
+    // of the tone, dither, margins or -r, or one back to a size and fit
+    // just shown, costs the target's pixels and not the picture's.  Each
+    // holds its target's sums, a few KB.
+    std::vector<std::unique_ptr<picture_run>> runs;
 };
 
 namespace {
@@ -45,6 +53,10 @@ namespace {
 // larger picture is read again for each import, as img2vexa reads it, in a
 // few rows' memory.
 uint64_t kept_most = READ_MAX_MEMORY;
+
+// The most runs kept with a picture: the sizes, fits and level maps of the
+// last few imports.
+constexpr std::size_t KEPT_RUNS = 8;
 
 bool is_png(const uint8_t* bytes, int n)
 {
@@ -179,12 +191,49 @@ bool decode(core_picture* p, int reduction, picture_run* run)
     return false;
 }
 
-// The run made into img, or refused with img2vexa's line.
-bool finish(const core_picture* p, picture_run& run, vexa_image* img)
+// The run made into img under opt (options of its sums), or refused with
+// img2vexa's line.
+bool finish(const core_picture* p, const picture_run& run, const picture_options& opt, vexa_image* img)
 {
-    if (run.finish(img) == picture_status::too_many_colours) {
+    if (run.finish(opt, img) == picture_status::too_many_colours) {
         core_capture_say(read_failed(read_status::too_many_colours, p->name.c_str()));
         return false;
+    }
+    return true;
+}
+
+// The picture's rows into the run: the rows kept, or read again.  False
+// after the reader's line.
+bool feed(core_picture* p, picture_run& run)
+{
+    const bool jpeg = p->format == core_format::jpeg;
+    if (p->kept && jpeg && run.reduction() != p->reduction && !decode(p, run.reduction(), nullptr))
+        return false;
+    if (!p->kept)  // too large to keep: read again into the run, as img2vexa reads it
+        return decode(p, run.reduction(), &run);
+    const std::size_t row_samples = 4 * static_cast<std::size_t>(p->row_width);
+    if (!p->wide && run.options().levels == picture_levels::grey) {
+        // Kept narrow: straight from the 8-bit samples to light, as a
+        // decoder's stored rows go, with no 16-bit copy of them.
+        picture_stored_format format;
+        format.colour = picture_colour::rgba;
+        run.stored_format(format);
+        for (uint32_t y = 0; y < p->row_count; ++y)
+            run.stored_rows(y, 1, p->narrow_samples.data() + y * row_samples, row_samples);
+        return true;
+    }
+    // The rows in the run's own pieces, widened to 16 bits where kept
+    // narrow.
+    std::vector<uint16_t> row(p->wide ? 0 : row_samples);
+    for (uint32_t y = 0; y < p->row_count; ++y) {
+        const std::size_t at = y * row_samples;
+        if (p->wide) {
+            run.row(y, p->wide_samples.data() + at);
+        } else {
+            for (std::size_t k = 0; k < row_samples; ++k)
+                row[k] = static_cast<uint16_t>(p->narrow_samples[at + k] * 257);
+            run.row(y, row.data());
+        }
     }
     return true;
 }
@@ -230,31 +279,18 @@ bool core_import(core_picture* p, const char* const* words, int count, vexa_imag
         plat_printf(PLAT_STDERR, "%s\n", message.c_str());
         return false;
     }
-    const bool jpeg = p->format == core_format::jpeg;
-    picture_run run(opt, p->width, p->height, jpeg);
-    if (p->kept && jpeg && run.reduction() != p->reduction && !decode(p, run.reduction(), nullptr))
-        return false;
-    if (!p->kept) {
-        // Too large to keep: read again into the run, as img2vexa reads it.
-        if (!decode(p, run.reduction(), &run))
+    auto& runs = p->runs;
+    auto at = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return picture_same_sums(r->options(), opt); });
+    if (at == runs.end()) {
+        auto run = std::make_unique<picture_run>(opt, p->width, p->height, p->format == core_format::jpeg);
+        if (!feed(p, *run))
             return false;
-        return finish(p, run, img);
+        if (runs.size() == KEPT_RUNS)
+            runs.pop_back();
+        at = runs.insert(runs.end(), std::move(run));
     }
-    // The rows in the run's own pieces, widened to 16 bits where kept
-    // narrow.
-    const std::size_t row_samples = 4 * static_cast<std::size_t>(p->row_width);
-    std::vector<uint16_t> row(p->wide ? 0 : row_samples);
-    for (uint32_t y = 0; y < p->row_count; ++y) {
-        const std::size_t at = y * row_samples;
-        if (p->wide) {
-            run.row(y, p->wide_samples.data() + at);
-        } else {
-            for (std::size_t k = 0; k < row_samples; ++k)
-                row[k] = static_cast<uint16_t>(p->narrow_samples[at + k] * 257);
-            run.row(y, row.data());
-        }
-    }
-    return finish(p, run, img);
+    std::rotate(runs.begin(), at, at + 1);  // the latest first
+    return finish(p, *runs.front(), opt, img);
 }
 
 bool core_import_bytes(const uint8_t* bytes, int n, const char* name, vexa_image* img)

@@ -12,8 +12,14 @@
 // it again from the bytes kept, and keep that.  The pixels are kept at 8
 // bits a sample where every sample of the picture has 8 bits' worth, up to
 // READ_MAX_MEMORY bytes (read_limits.h): the rows of a larger picture are
-// not kept, and each import reads the bytes again as img2vexa does, in a
-// few rows' memory.
+// not kept, and an import that needs its sums anew reads the bytes again
+// as img2vexa does, in a few rows' memory.
+//
+// The sums of the last few imports of other sizes, fits and level maps are
+// kept with the picture: an import whose words change only what comes
+// after them (the dither, -normalise, -gamma, -bg, -r) makes its image
+// from them, in the target's pixels' time; one that asks for a size, fit,
+// -levels or -map's colours not among them takes the rows again.
 #pragma once
 
 #include <cstdint>

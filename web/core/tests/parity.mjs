@@ -153,8 +153,60 @@ const streamed = [...pngTable().filter((p) => /rgba16_interlaced_61|palette4_150
 for (const { name, bytes } of streamed) {
     const picture = importCases(`streamed_${name}`, bytes, OPTION_SETS.slice(0, 8));
     const before = core.decodesOf(picture);
+    core.importPicture(picture, ['-size:32x32', '-stretch']);
+    check(`${name} past the bound is read again for an import of new sums`, core.decodesOf(picture) === before + 1);
+    picture.free();
+}
+core.setKeptMost(256 * 1024 * 1024);
+
+// One decoded picture under a run of option changes, as the studio makes
+// them: those after the sums (dither, tone, -bg, -r) reuse the last
+// import's, the others (size, fit, levels, map) make them anew, and a bad
+// word between leaves them.  Each import against native img2vexa and
+// against a fresh decode and import in the module.
+const CHANGES = [
+    [], ['-dither:ordered'], ['-dither:none', '-normalise'], ['-gamma:1.8', '-bg:3', '-r'], ['-gamma:0.45', '-dither:atkinson'],
+    ['-size:32x32'], ['-size:32x32', '-normalise', '-r'], ['-bogus'], ['-size:32x32', '-dither:none'],
+    ['-size:32x32', '-fill'], ['-size:32x32', '-fill', '-bg:2'], ['-size:32x32', '-stretch'],
+    ['-levels:rank'], ['-levels:rank', '-r', '-dither:ordered'],
+    ['-map:9bbc0f,8bac0f,306230,0f380f'], ['-map:9bbc0f,8bac0f,306230,0f380f', '-dither:none'],
+    ['-map:ffffff,aaaaaa,555555,000000'], ['-map:ffffff,aaaaaa,555555,000000', '-levels:grey'],
+    ['-size:64x24'], ['-size:64x24', '-gamma:2.5'], [],
+];
+function changeCases(name, bytes) {
+    put(name, bytes);
+    const picture = core.decode(bytes, name).picture;
+    for (const words of CHANGES) {
+        const what = `${name} after the changes, ${words.join(' ') || 'no words'}`;
+        const mine = core.importPicture(picture, words);
+        const fresh = core.decode(bytes, name).picture;
+        const again = core.importPicture(fresh, words);
+        fresh.free();
+        check(`${what}: as a fresh import`, mine.ok === again.ok && (mine.ok ? same(mine.vxa, again.vxa) : mine.message === again.message),
+            `${mine.ok ? 'made' : mine.message} against ${again.ok ? 'made' : again.message}`);
+        compare(`${what}: as img2vexa`, { ok: mine.ok, message: mine.message, bytes: mine.vxa }, run('img2vexa', [...words, name, 'out.vxa']), 'out.vxa');
+    }
+    return picture;
+}
+const changed = pngTable().filter((p) => /^(rgba16_150|palette2_61|four_colours|tiny_rgb8)/.test(p.name));
+for (const { name, bytes } of [...changed, jpegs[0], jpegs[2]]) changeCases(`changed_${name}`, bytes).free();
+// Past the bound, an option change after the sums reads nothing again;
+// one of another size reads the picture once more.
+core.setKeptMost(1000);
+for (const { name, bytes } of [changed[0], jpegs[0]]) {
+    const picture = changeCases(`changed_streamed_${name}`, bytes);
+    const before = core.decodesOf(picture);
     core.importPicture(picture, ['-dither:ordered']);
-    check(`${name} past the bound is read again for an import`, core.decodesOf(picture) === before + 1);
+    core.importPicture(picture, ['-normalise', '-r', '-bg:3']);
+    check(`${name} past the bound is not read again for an option change after the sums`, core.decodesOf(picture) === before,
+        `${core.decodesOf(picture) - before} more decodes`);
+    core.importPicture(picture, ['-size:64x24', '-stretch']);
+    check(`${name} past the bound is read again for another size and fit`, core.decodesOf(picture) === before + 1,
+        `${core.decodesOf(picture) - before} more decodes`);
+    core.importPicture(picture, ['-dither:none']);
+    core.importPicture(picture, ['-size:64x24', '-stretch', '-r']);
+    check(`${name} past the bound is not read again for a size and fit shown before`, core.decodesOf(picture) === before + 1,
+        `${core.decodesOf(picture) - before} more decodes`);
     picture.free();
 }
 core.setKeptMost(256 * 1024 * 1024);

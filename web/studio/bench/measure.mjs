@@ -1,6 +1,6 @@
 // Measures the studio page in Debian's chromium, headless, opened from file://:
 //   - page ready: from the start of navigation to the core loaded and the editor drawn;
-//   - an import option change redrawn for a 4000 x 3000 photo (decoded once, as the page does);
+//   - an import option change redrawn for a 4000 x 3000 photo, JPEG and PNG (decoded once, as the page does);
 //   - a pencil stroke: the time the page takes over each pointer move of a stroke;
 //   - the size of vexa-studio.html.
 // Not a test: it prints numbers. Run after the wasm build:
@@ -43,9 +43,10 @@ for (let i = 0; i < 9; i++) {
 console.log(`page ready from file://: median ${fmt(median(ready))} ms (runs: ${ready.map(fmt).join(', ')})`);
 console.log(`  of which: the script starts at ${fmt(median(script))} ms, the core loads in ${fmt(median(core))} ms (medians)`);
 
-// An option change for a 4000 x 3000 photo, made by the browser's JPEG encoder.
+// An option change for a 4000 x 3000 photo, made by the browser's JPEG and
+// PNG encoders from one drawing.
 const page = await open();
-const jpeg = await page.evaluate(async () => {
+const photo = (type) => page.evaluate(async (mime) => {
   const c = new OffscreenCanvas(4000, 3000);
   const ctx = c.getContext('2d');
   const g = ctx.createLinearGradient(0, 0, 4000, 3000);
@@ -60,42 +61,45 @@ const jpeg = await page.evaluate(async () => {
     ctx.arc((i * 911) % 4000, (i * 577) % 3000, 20 + (i % 90), 0, Math.PI * 2);
     ctx.fill();
   }
-  const blob = await c.convertToBlob({ type: 'image/jpeg', quality: 0.9 });
+  const blob = await c.convertToBlob({ type: mime, quality: 0.9 });
   return [...new Uint8Array(await blob.arrayBuffer())];
-});
-await page.setInputFiles('#import-file', { name: 'photo.jpg', mimeType: 'image/jpeg', buffer: Buffer.from(jpeg) });
-await page.waitForSelector('#import-dialog[open]');
-console.log(`photo: 4000 x 3000 JPEG, ${jpeg.length} bytes`);
+}, type);
 const changes = [
   ['#imp-dither', 'atkinson'], ['#imp-dither', 'ordered'], ['#imp-dither', 'none'], ['#imp-dither', 'fs'],
   ['#imp-fit', 'fill'], ['#imp-fit', 'stretch'], ['#imp-fit', 'fit'], ['#imp-bg', '3'],
   ['#imp-size', '32x32'], ['#imp-size', '64x24'], ['#imp-size', '48x48'], ['#imp-mode', 'grey'],
 ];
-const timings = [];
-for (const [id, value] of changes) {
-  // From the change to the preview drawn: the page's whole way, its wait for a frame included.
-  const t = await page.evaluate(([sel, v]) => new Promise((done) => {
-    const canvas = document.querySelector('#import-preview');
-    const before = canvas.dataset.drawn;
-    const core = window.vexaStudio.core;
-    const importPicture = core.importPicture;
-    let inCore = 0;
-    core.importPicture = (...a) => { const t0 = performance.now(); const r = importPicture.apply(core, a); inCore = performance.now() - t0; return r; };
-    const t0 = performance.now();
-    const el = document.querySelector(sel);
-    el.value = v;
-    el.dispatchEvent(new Event('change', { bubbles: true }));
-    const poll = () => {
-      if (canvas.dataset.drawn !== before) { core.importPicture = importPicture; done([performance.now() - t0, inCore]); }
-      else requestAnimationFrame(poll);
-    };
-    requestAnimationFrame(poll);
-  }), [id, value]);
-  timings.push([`${id.slice(5)}=${value}`, ...t]);
+for (const [name, mimeType, what] of [['photo.jpg', 'image/jpeg', 'JPEG'], ['photo.png', 'image/png', 'PNG']]) {
+  const bytes = await photo(mimeType);
+  await page.setInputFiles('#import-file', { name, mimeType, buffer: Buffer.from(bytes) });
+  await page.waitForSelector('#import-dialog[open]');
+  console.log(`photo: 4000 x 3000 ${what}, ${bytes.length} bytes`);
+  const timings = [];
+  for (const [id, value] of changes) {
+    // From the change to the preview drawn: the page's whole way, its wait for a frame included.
+    const t = await page.evaluate(([sel, v]) => new Promise((done) => {
+      const canvas = document.querySelector('#import-preview');
+      const before = canvas.dataset.drawn;
+      const core = window.vexaStudio.core;
+      const importPicture = core.importPicture;
+      let inCore = 0;
+      core.importPicture = (...a) => { const t0 = performance.now(); const r = importPicture.apply(core, a); inCore = performance.now() - t0; return r; };
+      const t0 = performance.now();
+      const el = document.querySelector(sel);
+      el.value = v;
+      el.dispatchEvent(new Event('change', { bubbles: true }));
+      const poll = () => {
+        if (canvas.dataset.drawn !== before) { core.importPicture = importPicture; done([performance.now() - t0, inCore]); }
+        else requestAnimationFrame(poll);
+      };
+      requestAnimationFrame(poll);
+    }), [id, value]);
+    timings.push([`${id.slice(5)}=${value}`, ...t]);
+  }
+  for (const [change, all, inCore] of timings) console.log(`  ${change.padEnd(16)} redrawn in ${fmt(all)} ms (importPicture ${fmt(inCore)} ms)`);
+  console.log(`option change (${what}): median ${fmt(median(timings.map((t) => t[1])))} ms to redrawn, median ${fmt(median(timings.map((t) => t[2])))} ms in importPicture; worst ${fmt(Math.max(...timings.map((t) => t[1])))} ms`);
+  await page.click('#import-cancel');
 }
-for (const [what, all, inCore] of timings) console.log(`  ${what.padEnd(16)} redrawn in ${fmt(all)} ms (importPicture ${fmt(inCore)} ms)`);
-console.log(`option change: median ${fmt(median(timings.map((t) => t[1])))} ms to redrawn, median ${fmt(median(timings.map((t) => t[2])))} ms in importPicture; worst ${fmt(Math.max(...timings.map((t) => t[1])))} ms`);
-await page.click('#import-cancel');
 
 // A pencil stroke at the fitted zoom: the page's own time over each pointer move.
 const stroke = await page.evaluate(() => {
