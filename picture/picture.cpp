@@ -1,6 +1,7 @@
 #include "picture.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "picture_srgb.h"
 #include "picture_tone.h"
@@ -202,7 +203,11 @@ picture_run::picture_run(const picture_options& opt, uint32_t width, uint32_t he
     : opt_(opt), geometry_(picture_place(width, height, opt.width, opt.height, opt.fit)),
       reduction_(may_reduce ? picture_reduction(geometry_) : 1),
       sampler_(geometry_, width, height, reduction_, channels_of(opt.levels)),
-      values_(PIECE), linear_(LINEAR_TABLE.data())
+      // As many values as are taken at once: PIECE, or all the rows' pixels
+      // where they are fewer.
+      values_(static_cast<std::size_t>(
+          std::min<uint64_t>(PIECE, static_cast<uint64_t>(sampler_.row_width()) * sampler_.rows()))),
+      linear_(LINEAR_TABLE.data())
 {
 }
 
@@ -356,14 +361,21 @@ picture_status picture_run::finish(const picture_options& opt, vexa_image* out) 
         img.height = row->height;
         img.width = row->width;
     }
-    for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < img.width; ++x) {
-            const int px = x - geometry_.x.offset, py = y - geometry_.y.offset;
-            int level = opt.background;
-            if (px >= 0 && px < cw && py >= 0 && py < ch)
-                level = levels[static_cast<std::size_t>(py) * static_cast<std::size_t>(cw) + static_cast<std::size_t>(px)];
-            vexa_set_pixel(&img, x, y, opt.reverse ? 3 - level : level);
-        }
+    // Every pixel the margins' level, four a byte, then those that show
+    // the picture set: the same pixels as each set in turn.
+    const auto stored = [&opt](int level) { return opt.reverse ? 3 - level : level; };
+    if (img.height > 0 && img.width > 0) {
+        const int pixels = img.height * img.width;
+        std::memset(img.pixels, 0x55 * (stored(opt.background) & 3), static_cast<std::size_t>(pixels / 4));
+        for (int at = pixels & ~3; at < pixels; ++at)
+            vexa_set_pixel(&img, at % img.width, at / img.width, stored(opt.background));
+    }
+    const int x0 = std::max(0, geometry_.x.offset), x1 = std::min<int>(img.width, geometry_.x.offset + cw);
+    const int y0 = std::max(0, geometry_.y.offset), y1 = std::min<int>(img.height, geometry_.y.offset + ch);
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* shown = levels.data() + static_cast<std::size_t>(y - geometry_.y.offset) * static_cast<std::size_t>(cw);
+        for (int x = x0; x < x1; ++x)
+            vexa_set_pixel(&img, x, y, stored(shown[x - geometry_.x.offset]));
     }
     *out = img;
     return picture_status::done;

@@ -1,5 +1,6 @@
 #include "png_image_data.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -14,6 +15,13 @@ image_data::~image_data()
 bool image_data::start(uint64_t need)
 {
     need_ = need;
+    out_size_ = static_cast<std::size_t>(std::min<uint64_t>(FIRST_OUTPUT, std::max<uint64_t>(need, 1)));
+    out_.reset(new (std::nothrow) uint8_t[out_size_]);
+    if (out_ == nullptr) {
+        out_size_ = 0;
+        note_->refused = true;
+        return false;
+    }
     zs_.zalloc = zlib_take;
     zs_.zfree = zlib_give;
     zs_.opaque = note_;

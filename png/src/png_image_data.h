@@ -17,9 +17,9 @@
 // a stream that goes on past its rows (an inflate bomb: 60 GB from a 60 MB
 // file) costs one byte beyond them.  The stream must end within the one run
 // of IDAT chunks; what follows its end is passed over, as libpng passes
-// over it.  The output holds 32 KB; the reader may let it grow as the rows
-// come (allow_output), to hold the first row whole before libpng makes its
-// buffers for the rows.
+// over it.  The output holds 32 KB, or the rows' bytes where they take
+// less; the reader may let it grow as the rows come (allow_output), to hold
+// the first row whole before libpng makes its buffers for the rows.
 //
 // The view is the stream libpng is handed in place of the file's IDAT
 // chunks: the rows as stored blocks of at most 65535 bytes in IDAT chunks
@@ -47,7 +47,8 @@ public:
     image_data(const image_data&) = delete;
     image_data& operator=(const image_data&) = delete;
 
-    // Starts the inflate; false when zlib has no memory for it.
+    // Starts the inflate; false without the memory for it (zlib's, or the
+    // output's).
     bool start(uint64_t need);
     bool started() const { return started_; }
 
@@ -116,9 +117,12 @@ private:
     uint32_t adler_ = 1;
     const char* failure_ = nullptr;
     std::size_t out_at_ = 0, out_end_ = 0;  // the part of out_ not yet handed on
-    std::unique_ptr<uint8_t[]> out_{new uint8_t[32768]};
-    std::size_t out_size_ = 32768;
-    std::size_t most_ = 32768;
+    // The output: made by start, FIRST_OUTPUT bytes or the rows' own
+    // size where that is less (nothing is inflated into it past the rows).
+    static constexpr std::size_t FIRST_OUTPUT = 32768;
+    std::unique_ptr<uint8_t[]> out_;
+    std::size_t out_size_ = 0;
+    std::size_t most_ = FIRST_OUTPUT;
 };
 
 class image_data_view {

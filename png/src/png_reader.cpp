@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace png_detail {
 
@@ -10,15 +11,28 @@ bool reader::refill()
 {
     if (source_ended)
         return false;
+    // Twice as many as the last time where the source gave all it was
+    // asked for then.
+    const int32_t ask = asked == 0 ? FIRST_BLOCK : filled ? std::min(2 * asked, INPUT_BLOCK) : asked;
+    if (ask != asked) {
+        input.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(ask)]);
+        if (input == nullptr) {
+            memory.refused = true;
+            failed(failure::no_memory);
+            return false;
+        }
+        asked = ask;
+    }
+    at = end = 0;
     int32_t got;
     try {
-        got = read(input.get(), INPUT_BLOCK);
+        got = read(input.get(), ask);
     } catch (...) {
         thrown = std::current_exception();
         failed(failure::thrown);
         return false;
     }
-    if (got < 0 || got > INPUT_BLOCK) {
+    if (got < 0 || got > ask) {
         failed(failure::read_error);
         return false;
     }
@@ -26,6 +40,7 @@ bool reader::refill()
         source_ended = true;
         return false;
     }
+    filled = got == ask;
     at = 0;
     end = static_cast<std::size_t>(got);
     return true;
@@ -221,6 +236,8 @@ void reader::walk_the_rest()
         if (at == end && !refill()) {
             if (source_ended)
                 fail.set(failure::truncated);
+            else if (memory.refused)
+                fail.set(failure::no_memory);
             else if (!thrown)
                 fail.set(failure::read_error);
             return;

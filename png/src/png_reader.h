@@ -47,7 +47,11 @@ namespace png_detail {
 // row's copies and the calls between) outweighs the row's pixels.
 constexpr std::size_t OWN_ROWS_MAX_BYTES = 256;
 
-// The most bytes asked of the source at once.
+// The bytes asked of the source at once: FIRST_BLOCK at first, and twice
+// as many after each reading that gave all that was asked, up to
+// INPUT_BLOCK; the buffer is as large as the request.  A small file is read
+// into a small buffer, a large one in large blocks.
+constexpr int32_t FIRST_BLOCK = 1 << 10;
 constexpr int32_t INPUT_BLOCK = 1 << 16;
 
 struct reader {
@@ -61,8 +65,10 @@ struct reader {
     reader& operator=(const reader&) = delete;
 
     const png_rows_read_fn& read;
-    std::unique_ptr<uint8_t[]> input{new uint8_t[INPUT_BLOCK]};
-    std::size_t at = 0, end = 0;  // the unread part of input
+    std::unique_ptr<uint8_t[]> input;  // made as it is first filled, and remade larger as the requests grow
+    int32_t asked = 0;                 // the bytes asked of the source last, and input's size
+    bool filled = false;               // and all of them given
+    std::size_t at = 0, end = 0;       // the unread part of input
     bool source_ended = false;
     memory_note memory;
     chunk_walk walk;
@@ -98,8 +104,9 @@ struct reader {
             fail.set(kind, what);
     }
 
-    // More bytes into input: false at the source's end or a read error (end
-    // noted, or the failure set).  Never throws: it runs under libpng.
+    // More bytes into input, which holds nothing unread: false at the
+    // source's end or a read error (end noted, or the failure set), or
+    // without the memory.  Never throws: it runs under libpng.
     bool refill();
 
     // The eight bytes of the signature.

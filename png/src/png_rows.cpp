@@ -141,9 +141,12 @@ bool gathers(const reader* r, const row_sink& out)
 uint8_t* gathering_slot(reader* r, const row_sink& out)
 {
     if (r->gathered_stored.empty()) {
+        // As many rows as are handed on at once, or the picture's where
+        // it has fewer.
+        const std::size_t rows = std::min<std::size_t>(PNG_ROWS_PIECE / r->pic.width, r->pic.height);
         if (!out.on_stored)
-            r->rgba.resize(4 * static_cast<std::size_t>(PNG_ROWS_PIECE));
-        r->gathered_stored.resize(PNG_ROWS_PIECE / r->pic.width * r->pic.row_bytes);
+            r->rgba.resize(4 * rows * r->pic.width);
+        r->gathered_stored.resize(rows * r->pic.row_bytes);
     }
     return r->gathered_stored.data() + r->gathered * r->pic.row_bytes;
 }

@@ -991,6 +991,54 @@ TEST(png_rows, PassesHandedOnAsTheyComeAreNotHeld)
     EXPECT_GT(peak_of(interlaced, false), by_rows + (3 << 20));
 }
 
+// A small picture's reading holds what the picture needs: zlib's state and
+// the window its stream asks for (32 KiB here), libpng's structs, and a
+// few bytes of rows, RGBA and input, however its rows are taken and by
+// whichever reader, the source giving all it is asked for or a byte or two
+// at a time.  (Held at once, counted from operator new, as zlib and
+// libpng take theirs too.)
+TEST(png_rows, ASmallPictureHoldsWhatItNeeds)
+{
+    png_recipe s;
+    s.width = s.height = 2;
+    s.color_type = PNG_COLOR_TYPE_RGB_ALPHA;
+    s.bit_depth = 16;
+    s.samples = [](int x, int y) {
+        return std::vector<uint32_t>{257u * static_cast<uint32_t>(x), 999, 257u * static_cast<uint32_t>(y), 65535};
+    };
+    const std::string png = make_png(s);
+    enum class taken { whole, in_pieces, gathered };
+    for (const taken how : {taken::whole, taken::in_pieces, taken::gathered}) {
+        for (const png_bridge_row_path path : {png_bridge_row_path::libpng, png_bridge_row_path::own}) {
+            for (const int piece : {0, 2}) {
+                SCOPED_TRACE("taken " + std::to_string(static_cast<int>(how)) + ", path " +
+                             std::to_string(static_cast<int>(path)) + ", piece " + std::to_string(piece));
+                uint32_t pixels = 0;
+                png_bridge_rows rows;
+                rows.path = path;
+                if (how == taken::gathered)
+                    rows.on_rows = [&](uint32_t, uint32_t count, const uint16_t*) { pixels += 2 * count; };
+                if (how == taken::in_pieces)
+                    rows.on_pixels = [&](uint32_t, uint32_t, uint32_t n, const uint16_t*) { pixels += n; };
+                else
+                    rows.on_row = [&](uint32_t, const uint16_t*) { pixels += 2; };
+                const png_bridge_read_fn source = from_string(png, piece);
+                std::size_t peak = 0;
+                {
+                    const heap_watch watch;
+                    EXPECT_TRUE(png_bridge_read_rows(source, "in", rows, nullptr));
+                    peak = watch.peak();
+                }
+                EXPECT_EQ(pixels, 4u);
+                // zlib's inflate state (7 KiB; libpng's own too, where it
+                // reads the rows) and window, and libpng's structs (about
+                // 6 KiB of them).
+                EXPECT_LT(peak, std::size_t{56} << 10);
+            }
+        }
+    }
+}
+
 // The result of a reading that was stopped, that could not read, or that
 // went well: stopped and ok have no text, and nothing is printed for
 // either; a line longer than the room is cut, its whole length returned.

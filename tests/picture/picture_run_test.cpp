@@ -8,6 +8,7 @@
 
 #include "converters/heap_watch.h"
 #include "picture.h"
+#include "picture_geometry.h"
 #include "vexa_levels.h"
 
 namespace {
@@ -107,6 +108,48 @@ TEST(picture_run, SmallPictureIsBlocksWithMargins)
                     ASSERT_EQ(vexa_pixel(&img, x, y), want) << x << "," << y << " bg " << bg;
                 }
             }
+        }
+    }
+}
+
+// A black picture shows as level 3 where its geometry puts it and the
+// margins are -bg's level all round, reversed by -r too: margins at the
+// sides, above and below, both, none (-fill's cut), and edges that fall
+// within a byte of four pixels.
+TEST(picture_run, MarginsAllRoundAtAnyPixel)
+{
+    const struct {
+        uint32_t w, h;
+        int width, height;
+        picture_fit fit;
+    } cases[] = {
+        {5, 48, 48, 48, picture_fit::fit},    {48, 5, 48, 48, picture_fit::fit},   {7, 3, 64, 24, picture_fit::fit},
+        {3, 7, 64, 24, picture_fit::fit},     {1, 1, 32, 32, picture_fit::fit},    {13, 11, 48, 48, picture_fit::fit},
+        {200, 10, 48, 48, picture_fit::fill}, {9, 9, 64, 24, picture_fit::stretch},
+    };
+    for (const auto& c : cases) {
+        for (bool reverse : {false, true}) {
+            picture_options opt;
+            opt.width = c.width, opt.height = c.height;
+            opt.fit = c.fit;
+            opt.background = 1;
+            opt.reverse = reverse;
+            vexa_image img;
+            ASSERT_EQ(make(opt, c.w, c.h, [](uint32_t, uint32_t) { return grey16(0); }, &img), picture_status::done);
+            const picture_geometry g = picture_place(c.w, c.h, c.width, c.height, c.fit);
+            ASSERT_EQ(img.width, c.width);
+            ASSERT_EQ(img.height, c.height);
+            int wrong = 0;
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    const bool shown =
+                        x >= g.x.offset && x < g.x.offset + g.x.count && y >= g.y.offset && y < g.y.offset + g.y.count;
+                    const int want = shown ? 3 : 1;
+                    wrong += vexa_pixel(&img, x, y) != (reverse ? 3 - want : want);
+                }
+            }
+            EXPECT_EQ(wrong, 0) << c.w << " x " << c.h << " on " << c.width << " x " << c.height << ", shown from "
+                                << g.x.offset << "," << g.y.offset << (reverse ? ", -r" : "");
         }
     }
 }
