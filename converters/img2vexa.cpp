@@ -194,8 +194,13 @@ int main(int argc, char** argv)
     const img2vexa_verdict verdict = img2vexa_read_options(args, prog, table, g, &opt);
     if (verdict.what == img2vexa_verdict::clash)
         plat_printf(PLAT_STDERR, "%s: %s\n", prog, verdict.text);
-    if (verdict.what != img2vexa_verdict::ok)
-        tool_usage_text((img2vexa_usage(prog, table) + "\n").c_str());
+    if (verdict.what != img2vexa_verdict::ok) {
+        // The usage ends the process: what was made is given back first.
+        const std::string usage = img2vexa_usage(prog, table) + "\n";
+        args_free(args);
+        vexa_free(img);
+        tool_usage_text(usage.c_str());
+    }
 
     const char* in = args_param(args, 1);
     status = convert(opt, in, tool_file_label(in, true), img) && tool_save_vexa(img, args_param(args, 2)) ? TOOL_DONE
