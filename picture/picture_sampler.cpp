@@ -60,6 +60,21 @@ uint64_t span_sum(const picture_span& s, const uint32_t* values)
 
 }  // namespace
 
+// The row sums of row y (row_sum_) into the target rows it is part of,
+// each by the row's weight there.
+void picture_sampler::add_row_sums(uint32_t y)
+{
+    const auto cols = static_cast<std::size_t>(count_x_);
+    looked_at_ += cols + rows_to_ - rows_from_;
+    for (std::size_t ty = rows_from_; ty < rows_to_; ++ty) {
+        const picture_span& s = spans_y_[ty];
+        const uint64_t w = y == s.first ? s.w_first : y == s.last ? s.w_last : s.w_mid;
+        uint64_t* out = &acc_[ty * cols];
+        for (std::size_t tx = 0; tx < cols; ++tx)
+            out[tx] += w * row_sum_[tx];
+    }
+}
+
 void picture_sampler::find_target_rows(uint32_t y)
 {
     // After the row above, those from where its own began.
@@ -89,14 +104,7 @@ void picture_sampler::add_row(uint32_t y, const uint32_t* values)
     const auto cols = static_cast<std::size_t>(count_x_);
     for (std::size_t tx = 0; tx < cols; ++tx)
         row_sum_[tx] = span_sum(spans_x_[tx], values);
-    looked_at_ += cols + rows_to_ - rows_from_;
-    for (std::size_t ty = rows_from_; ty < rows_to_; ++ty) {
-        const picture_span& s = spans_y_[ty];
-        const uint64_t w = y == s.first ? s.w_first : y == s.last ? s.w_last : s.w_mid;
-        uint64_t* out = &acc_[ty * cols];
-        for (std::size_t tx = 0; tx < cols; ++tx)
-            out[tx] += w * row_sum_[tx];
-    }
+    add_row_sums(y);
 }
 
 void picture_sampler::add_rows(uint32_t y, uint32_t count, const uint32_t* values)
@@ -232,12 +240,5 @@ void picture_sampler::add_spaced(uint32_t y, uint32_t x0, uint32_t dx, uint32_t 
 
     // The row's pixels are in: into the target rows, each by the row's
     // weight there.
-    looked_at_ += cols + rows_to_ - rows_from_;
-    for (std::size_t ty = rows_from_; ty < rows_to_; ++ty) {
-        const picture_span& s = spans_y_[ty];
-        const uint64_t w = y == s.first ? s.w_first : y == s.last ? s.w_last : s.w_mid;
-        uint64_t* out = &acc_[ty * cols];
-        for (std::size_t tx2 = 0; tx2 < cols; ++tx2)
-            out[tx2] += w * row_sum_[tx2];
-    }
+    add_row_sums(y);
 }

@@ -70,6 +70,8 @@ public:
 private:
     // The target rows that row y is part of, into rows_from_ and rows_to_.
     void find_target_rows(uint32_t y);
+    // Row y's sums into its target rows.
+    void add_row_sums(uint32_t y);
 
     int channels_;
     int count_x_, count_y_;
