@@ -44,6 +44,12 @@ constexpr uint32_t PICTURE_PIECE = 4096;
 
 // What a reading hands on.  Only on_size and on_pixels must be set.
 struct picture_rows {
+    // Of a picture of many frames (an animation), the one to read, from 1.
+    uint32_t frame = 1;
+    // Where set, the picture's EXIF block, where its file has one, before
+    // on_size: the TIFF structure (from "II*\0" or "MM\0*"), any "Exif\0\0"
+    // before it left out.
+    std::function<void(const uint8_t* data, std::size_t n)> on_exif;
     // Once, before any row, with the picture's size as stored: the
     // reduction its rows are to come at, 1, or where may_reduce 1, 2, 4
     // or 8 (the rows are then ceil(width / r) pixels, ceil(height / r) of
