@@ -40,7 +40,8 @@ void on_size(gint* width, gint* height, gpointer user_data)
         *width = *height = 0;
 }
 
-void on_prepared(GdkPixbuf* pixbuf, GdkPixbufAnimation* anim, gpointer user_data)
+// Every pixel checked: untraced, so that the fuzzer is steered by the loader.
+FUZZ_UNTRACED void on_prepared(GdkPixbuf* pixbuf, GdkPixbufAnimation* anim, gpointer user_data)
 {
     auto* s = static_cast<seen*>(user_data);
     ++s->prepared;
