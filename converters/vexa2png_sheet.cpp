@@ -143,6 +143,16 @@ int vexa2png_sheet(const png_bridge_options& opt, const vexa2png_sheet_options& 
     }
 
     level_rows sheet_rows(static_cast<uint32_t>(width), static_cast<uint32_t>(height), GAP_LEVEL);
+    // The cells of the last row that no image takes are white, which
+    // img2vexa -sheet passes over as empty.
+    for (std::size_t i = images.size(); i < rows * columns; ++i) {
+        const auto x0 = static_cast<uint32_t>(gap + (i % columns) * (column_w + gap));
+        const auto y0 = static_cast<uint32_t>(gap + (i / columns) * (band + gap));
+        for (uint32_t y = 0; y < band; ++y) {
+            for (uint32_t x = 0; x < column_w; ++x)
+                sheet_rows.set(x0 + x, y0 + y, 0);
+        }
+    }
     for (std::size_t i = 0; i < images.size(); ++i) {
         const auto x0 = static_cast<uint32_t>(gap + (i % columns) * (column_w + gap));
         const auto y0 = static_cast<uint32_t>(gap + (i / columns) * (band + gap));

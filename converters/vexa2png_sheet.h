@@ -4,7 +4,8 @@
 // The grid's cells are all the size of the largest image at the scale
 // (the widest by the tallest), each image at its cell's top left; a gap of
 // gap pixels of level 1 (light grey, 170) runs between the cells and
-// around them, and fills what a smaller image leaves of its cell.  With
+// around them, and fills what a smaller image leaves of its cell; the
+// cells of the last row that no image takes are white (level 0).  With
 // labels, each file's base name (after its last / or \) is written under
 // its cell in the font service's 8 x 16 glyphs, as vexascreen text draws
 // them (level 3 dots on level 0), in a band of 16 rows; a column is as wide
