@@ -314,25 +314,32 @@ TEST(img2vexa_sheet, ACellOfOtherColoursIsImg2vexasOwn)
     temp_dir dir;
     const int n = static_cast<int>(std::size(cells));
     write_file(dir.file("sheet.png"), rgb_png(96 * n, 96, [&](int x, int y) { return cells[x / 96].colour(x % 96, y); }));
-    const std::vector<std::string> options = {"-dither:ordered", "-gamma:1.5"};
-    std::vector<std::string> args = options;
-    args.insert(args.end(), {"-sheet:96x96", dir.file("sheet.png"), dir.file("c")});
-    const run_result r = run("img2vexa", args);
-    ASSERT_EQ(r.status, 0) << r.err;
-    for (int i = 0; i < n; ++i) {
-        const std::string got = read_file(dir.file("c-1-" + std::to_string(i + 1) + ".vxa"));
-        if (cells[i].exact) {
-            std::string want(576, '\0');
-            for (int p = 0; p < 48 * 48; ++p)
-                want[static_cast<std::size_t>(p / 4)] = static_cast<char>(want[static_cast<std::size_t>(p / 4)] | pattern(p % 48, p / 48) << (2 * (p % 4)));
-            EXPECT_EQ(got, want) << cells[i].what;
-            continue;
+    // -r reverses both ways alike.
+    for (const bool reverse : {false, true}) {
+        std::vector<std::string> options = {"-dither:ordered", "-gamma:1.5"};
+        if (reverse)
+            options.push_back("-r");
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"-sheet:96x96", dir.file("sheet.png"), dir.file("c")});
+        const run_result r = run("img2vexa", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (int i = 0; i < n; ++i) {
+            const std::string got = read_file(dir.file("c-1-" + std::to_string(i + 1) + ".vxa"));
+            if (cells[i].exact) {
+                std::string want(576, '\0');
+                for (int p = 0; p < 48 * 48; ++p) {
+                    const int level = reverse ? 3 - pattern(p % 48, p / 48) : pattern(p % 48, p / 48);
+                    want[static_cast<std::size_t>(p / 4)] = static_cast<char>(want[static_cast<std::size_t>(p / 4)] | level << (2 * (p % 4)));
+                }
+                EXPECT_EQ(got, want) << cells[i].what << (reverse ? " -r" : "");
+                continue;
+            }
+            write_file(dir.file("alone.png"), rgb_png(96, 96, cells[i].colour));
+            std::vector<std::string> alone = options;
+            alone.insert(alone.end(), {"-size:48x48", dir.file("alone.png"), dir.file("alone.vxa")});
+            ASSERT_EQ(run("img2vexa", alone).status, 0);
+            EXPECT_EQ(got, read_file(dir.file("alone.vxa"))) << cells[i].what << (reverse ? " -r" : "");
         }
-        write_file(dir.file("alone.png"), rgb_png(96, 96, cells[i].colour));
-        std::vector<std::string> alone = options;
-        alone.insert(alone.end(), {"-size:48x48", dir.file("alone.png"), dir.file("alone.vxa")});
-        ASSERT_EQ(run("img2vexa", alone).status, 0);
-        EXPECT_EQ(got, read_file(dir.file("alone.vxa"))) << cells[i].what;
     }
 }
 
