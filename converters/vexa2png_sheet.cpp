@@ -136,9 +136,8 @@ int vexa2png_sheet(const png_bridge_options& opt, const vexa2png_sheet_options& 
     const uint64_t height = gap + rows * (band + gap);
     const char* name = tool_file_label(out, false);
     if (width * height > READ_MAX_PIXELS) {
-        plat_printf(PLAT_STDERR, "%s would be %llu x %llu pixels, more than %llu\n", name,
-                    static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
-                    static_cast<unsigned long long>(READ_MAX_PIXELS));
+        plat_printf(PLAT_STDERR, "%s would be %s x %s pixels, more than %s\n", name, std::to_string(width).c_str(),
+                    std::to_string(height).c_str(), std::to_string(READ_MAX_PIXELS).c_str());
         return TOOL_FAILED;
     }
 

@@ -209,8 +209,8 @@ TEST(vexa2png_sheet, LabelsAreTheGlyphsOfVexascreenText)
     EXPECT_EQ(greys[static_cast<std::size_t>((2 + 48) * w + 2 + 5 * 8)], GREY[1]);
 }
 
-// A file that cannot be read, a label without a font: named, status 2,
-// nothing written.
+// A file that cannot be read, a label without a font, a sheet past 2^28
+// pixels: named, status 2, nothing written.
 TEST(vexa2png_sheet, ABadInputOrAMissingFontWritesNothing)
 {
     temp_dir dir;
@@ -220,7 +220,7 @@ TEST(vexa2png_sheet, ABadInputOrAMissingFontWritesNothing)
         std::vector<std::string> args;
         std::string err;
     };
-    const refusal_case cases[] = {
+    std::vector<refusal_case> cases = {
         {{"-sheet:2", dir.file("a.vxa"), dir.file("bad.vxa"), dir.file("s.png")},
          dir.file("bad.vxa") + " is 5 bytes; a vexa file is 576, 256 or 384 bytes (a longer one is read as its first 576)\r\n"},
         {{"-sheet:2", dir.file("a.vxa"), dir.file("none.vxa"), dir.file("s.png")},
@@ -229,6 +229,12 @@ TEST(vexa2png_sheet, ABadInputOrAMissingFontWritesNothing)
          "cannot read font " + dir.file("none.hex") + ": No such file or directory\r\nno glyphs from the font service\r\n"
          "cannot label " + dir.file("a.vxa") + "\r\n"},
     };
+    // 2,800 images of 512 x 192 pixels, 1,000 a row, apart by 64: 576064 x 832.
+    write_file(dir.file("wide.vxa"), random_bytes(384, 2));
+    std::vector<std::string> wide = {"-sheet:1000", "-scale:8", "-gap:64"};
+    wide.insert(wide.end(), 2800, dir.file("wide.vxa"));
+    wide.push_back(dir.file("s.png"));
+    cases.push_back({wide, dir.file("s.png") + " would be 576064 x 832 pixels, more than 268435456\r\n"});
     for (const refusal_case& c : cases) {
         const run_result r = run("vexa2png", c.args, {{"VEXA_FONT", dir.file("none.hex")}});
         EXPECT_EQ(r.status, 2);
