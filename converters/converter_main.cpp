@@ -21,16 +21,21 @@ int converter_main(int argc, char** argv, const converter& c)
         return status;
     }
     const char* prog = args_progname(args);
-    if (!tool_read_options(args, options, prog) || args_count(args) < 2) {
+    const bool read = tool_read_options(args, options, prog) && args_count(args) >= 2;
+    if (read && c.work_all != nullptr) {
+        std::vector<const char*> files;
+        for (int16_t i = 1; i <= args_count(args); ++i)
+            files.push_back(args_param(args, i));
+        status = c.work_all(img, opt, prog, files);
+    } else if (read) {
+        status = c.work(img, opt, args_param(args, 1), args_param(args, 2));
+    }
+    if (!read || status == TOOL_USAGE) {
         // The usage line, then the records let go of before the usage status.
         const std::string usage = std::string("usage: ") + prog + " " + tool_usage_parts(options) + " " + c.params;
         plat_puts(PLAT_STDERR, (usage + "\n").c_str());
-        args_free(args);
-        vexa_free(img);
-        return TOOL_USAGE;
+        status = TOOL_USAGE;
     }
-
-    status = c.work(img, opt, args_param(args, 1), args_param(args, 2));
     args_free(args);
     vexa_free(img);
     return status;

@@ -9,6 +9,7 @@
 #include "dos_out.h"
 #include "host_file.h"
 #include "img2vexa_options.h"
+#include "img2vexa_sheet.h"
 #include "picture.h"
 #include "picture_input.h"
 #include "tool_files.h"
@@ -27,7 +28,8 @@ constexpr const char* HELP_BEFORE =
     "\n"
     "usage: img2vexa [options] picture vexa_file\n"
     "  picture      a PNG or a JPEG (known by its content); - is standard input\n"
-    "  vexa_file    the vexa image to write; - is standard output\n"
+    "  vexa_file    the vexa image to write; - is standard output (with -sheet,\n"
+    "               the start of the cells' file names: vexa_file-ROW-COL.vxa)\n"
     "\n";
 
 constexpr const char* HELP_AFTER =
@@ -90,6 +92,13 @@ int main(int argc, char** argv)
     }
 
     const char* in = args_param(args, 1);
+    if (g.sheet_width > 0) {
+        status = img2vexa_sheet(opt, g.sheet_width, g.sheet_height, g.keep_empty, in, tool_file_label(in, true),
+                                args_param(args, 2));
+        args_free(args);
+        vexa_free(img);
+        return status;
+    }
     status = convert(opt, in, tool_file_label(in, true), img) && tool_save_vexa(img, args_param(args, 2)) ? TOOL_DONE
                                                                                                           : TOOL_FAILED;
     args_free(args);

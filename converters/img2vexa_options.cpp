@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "tool_files.h"
 #include "tool_help.h"
@@ -108,7 +109,38 @@ bool parse_map(const char* text, std::array<uint32_t, 4>* map)
     return *p == '\0';
 }
 
+// -sheet's value: W "x" H, the cells of a sheet, each a vexa size at a
+// scale of 1 to IMG2VEXA_SHEET_MAX_SCALE.
+bool parse_sheet(const char* text, int* width, int* height)
+{
+    if (text == nullptr)
+        return false;
+    const char* x = std::strchr(text, 'x');
+    if (x == nullptr)
+        return false;
+    const std::string w(text, x);
+    int cw = 0, ch = 0;
+    if (args_parse_number(w.c_str(), 1, INT16_MAX, &cw) == 0 || args_parse_number(x + 1, 1, INT16_MAX, &ch) == 0)
+        return false;
+    for (const vexa_size_row& row : vexa_size_table) {
+        if (img2vexa_sheet_scale(cw, ch, row) > 0) {
+            *width = cw;
+            *height = ch;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+int img2vexa_sheet_scale(int width, int height, const vexa_size_row& size)
+{
+    if (width % size.width != 0 || height % size.height != 0)
+        return 0;
+    const int scale = width / size.width;
+    return height / size.height == scale && scale <= IMG2VEXA_SHEET_MAX_SCALE ? scale : 0;
+}
 
 std::vector<tool_option> img2vexa_options(picture_options* opt, img2vexa_given* g)
 {
@@ -177,6 +209,16 @@ std::vector<tool_option> img2vexa_options(picture_options* opt, img2vexa_given* 
                     "               pixel takes the level of the nearest\n"}
             .checked_at(2),
         tool_flag("r", &g->reverse, "[-r]", "  -r           every level reversed, margins included\n").shown_at(1),
+        tool_option{"sheet", "a cell of 48x48, 32x32 or 64x24 pixels or a whole multiple of one up to 8 times, as in -sheet:96x96",
+                    [g](const char* value) { return parse_sheet(value, &g->sheet_width, &g->sheet_height); },
+                    "[-sheet:WxH]",
+                    "  -sheet:WxH   cut the picture into cells of W x H pixels, one vexa file each,\n"
+                    "               vexa_file-ROW-COL.vxa: a vexa size or a whole multiple of it\n"
+                    "               (96x96 is 48x48 at 2; -size:32x32 makes it 32x32 at 3)\n"}
+            .shown_at(2),
+        tool_flag("keep-empty", &g->keep_empty, "[-keep-empty]",
+                  "  -keep-empty  with -sheet, write the cells that are all level 0 too\n")
+            .shown_at(2),
     };
 }
 
@@ -194,8 +236,24 @@ img2vexa_verdict img2vexa_read_options(arg_set* args, const char* prog, std::spa
         return {img2vexa_verdict::clash, "-fit, -fill and -stretch exclude each other"};
     if (g.map && g.levels >= 0)
         return {img2vexa_verdict::clash, "-map and -levels exclude each other"};
+    if (g.keep_empty && g.sheet_width == 0)
+        return {img2vexa_verdict::clash, "-keep-empty goes with -sheet"};
+    const vexa_size_row* sheet_size = nullptr;
+    if (g.sheet_width > 0) {
+        // The cell's vexa size: -size's, else the one at the smallest scale.
+        for (const vexa_size_row& row : vexa_size_table) {
+            const int scale = img2vexa_sheet_scale(g.sheet_width, g.sheet_height, row);
+            if ((g.size == nullptr || g.size == &row) && scale > 0 &&
+                (sheet_size == nullptr || scale < img2vexa_sheet_scale(g.sheet_width, g.sheet_height, *sheet_size)))
+                sheet_size = &row;
+        }
+        if (sheet_size == nullptr)
+            return {img2vexa_verdict::clash, "-sheet's cells are not -size's nor a whole multiple of it up to 8 times"};
+    }
     if (args_count(args) != 2)
         return {img2vexa_verdict::parameters};
+    if (sheet_size != nullptr && tool_is_standard(args_param(args, 2)))
+        return {img2vexa_verdict::clash, "-sheet writes files vexa_file-ROW-COL.vxa: vexa_file cannot be -"};
 
     opt->fit = g.fill ? picture_fit::fill : g.stretch ? picture_fit::stretch : picture_fit::fit;
     opt->normalise = g.normalise;
@@ -210,5 +268,9 @@ img2vexa_verdict img2vexa_read_options(arg_set* args, const char* prog, std::spa
         opt->levels = LEVELS[g.levels].levels;
     if (g.map)
         opt->levels = picture_levels::map;
+    if (sheet_size != nullptr) {
+        opt->width = sheet_size->width;
+        opt->height = sheet_size->height;
+    }
     return {};
 }

@@ -33,7 +33,17 @@ struct img2vexa_given {
     const vexa_size_row* size = nullptr;
     int dither = -1;
     int levels = -1;
+    // -sheet:WxH, the cells' size in the picture's pixels (0 when not
+    // given), and -keep-empty.
+    int sheet_width = 0, sheet_height = 0;
+    bool keep_empty = false;
 };
+
+// The most times a vexa size that -sheet's cells may be (as png2vexa's
+// -scale), and that scale for cells of width x height pixels: 0 when they
+// are not size at a whole scale from 1 to the most.
+constexpr int IMG2VEXA_SHEET_MAX_SCALE = 8;
+int img2vexa_sheet_scale(int width, int height, const vexa_size_row& size);
 
 // The options, in the order --help lists them: each reads its value into
 // opt or g.  The usage line puts -bg and -r last; the flags are checked
@@ -49,7 +59,8 @@ struct img2vexa_verdict {
     enum kind {
         ok,          // the options are in opt, and there are two parameters
         bad_option,  // the table refused one: tool_read_options has said why
-        clash,       // two options that exclude each other: text says which
+        clash,       // two options that exclude each other (or one that needs
+                     // another): text says which
         parameters,  // not two parameters: the usage line says what is wanted
     } what = ok;
     const char* text = nullptr;  // clash: "-map and -levels exclude each other"

@@ -95,5 +95,5 @@ int convert(vexa_image* img, const png_bridge_options& opt, const char* in, cons
 
 int main(int argc, char** argv)
 {
-    return converter_main(argc, argv, {"png2vexa", "png_file vexa_file", HELP_BEFORE, HELP_AFTER, options, convert});
+    return converter_main(argc, argv, {"png2vexa", "png_file vexa_file", HELP_BEFORE, HELP_AFTER, options, convert, nullptr});
 }

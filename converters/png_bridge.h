@@ -54,6 +54,19 @@ bool png_bridge_encode(const vexa_image* img, const png_bridge_options& opt, std
 bool png_bridge_encode_grey(const uint8_t* rows, uint32_t width, uint32_t height, std::size_t stride, int bit_depth,
                             std::vector<uint8_t>* png, std::string* why);
 
+// Encodes height rows of levels, stride bytes apart, 2 bits a pixel (the
+// leftmost in the first byte's top bits), as a 2-bit palette PNG whose entry
+// l is level l's grey.  False only when libpng fails, with its reason in *why.
+bool png_bridge_encode_indexed(const uint8_t* rows, uint32_t width, uint32_t height, std::size_t stride,
+                               std::vector<uint8_t>* png, std::string* why);
+
+// The grey that the decoder takes a pixel for (R, G, B, A of 16 bits, each
+// sample scaled exactly from the file's depth), its alpha laid over white:
+// not wide (a file of 8 bits or fewer a sample), at 8 bits, white 255; wide
+// (16 bits), at 16 bits, white 65535, the colour first multiplied by its
+// alpha.  A colour by sRGB's luma weights; an exact grey stays exact.
+uint32_t png_bridge_grey(const uint16_t* rgba, bool wide);
+
 // Decodes PNG bytes into img (its pixels, size, height and width).  True
 // when it is a vexa image (*r then ok); false with *r saying why, its line
 // naming the file (name): too_many_bytes (PNG_BRIDGE_MAX_BYTES or more,

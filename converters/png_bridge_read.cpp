@@ -47,10 +47,9 @@ read_result wrong_size(const char* name, uint32_t width, uint32_t height, int sc
     return r;
 }
 
-// A pixel's grey with its alpha laid over white.  A picture of 8 bits or
-// fewer a sample is taken at 8 bits, white 255; a 16-bit one at 16 bits,
-// white 65535, its colour first multiplied by its alpha.
-uint32_t grey_over_white(const uint16_t* rgba, bool wide)
+}  // namespace
+
+uint32_t png_bridge_grey(const uint16_t* rgba, bool wide)
 {
     uint32_t r = rgba[0], g = rgba[1], b = rgba[2];
     const uint32_t a = wide ? rgba[3] : rgba[3] / 257u;
@@ -65,8 +64,6 @@ uint32_t grey_over_white(const uint16_t* rgba, bool wide)
         return c + (65535 - a);
     return (c * a + 255 * (255 - a) + 127) / 255;
 }
-
-}  // namespace
 
 bool png_bridge_read_rows(const png_bridge_read_fn& read, const char* name, const png_bridge_rows& rows, read_result* r)
 {
@@ -121,7 +118,7 @@ bool png_bridge_decode(const uint8_t* data, std::size_t n, const char* name, con
     };
     greys.on_row = [&](uint32_t y, const uint16_t* rgba) {
         for (uint32_t x = 0; x < width; ++x)
-            grey[static_cast<std::size_t>(y) * width + x] = grey_over_white(rgba + 4 * static_cast<std::size_t>(x), wide);
+            grey[static_cast<std::size_t>(y) * width + x] = png_bridge_grey(rgba + 4 * static_cast<std::size_t>(x), wide);
     };
     read_result got;
     if (!png_rows_read(from_memory, name, greys, &got)) {

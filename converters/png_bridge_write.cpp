@@ -121,3 +121,11 @@ bool png_bridge_encode_grey(const uint8_t* rows, uint32_t width, uint32_t height
     sink s{png, why};
     return encode_rows(rows, width, height, stride, bit_depth, false, &s);
 }
+
+bool png_bridge_encode_indexed(const uint8_t* rows, uint32_t width, uint32_t height, std::size_t stride,
+                               std::vector<uint8_t>* png, std::string* why)
+{
+    png->clear();
+    sink s{png, why};
+    return encode_rows(rows, width, height, stride, 2, true, &s);
+}

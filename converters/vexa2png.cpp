@@ -14,6 +14,7 @@
 #include "tool_options.h"
 #include "tool_report.h"
 #include "vexa.h"
+#include "vexa2png_sheet.h"
 
 namespace {
 
@@ -21,12 +22,17 @@ constexpr const char* HELP_BEFORE =
     "vexa2png writes a vexa image as a PNG picture of 2 bits a pixel, in the\n"
     "greys of the four levels: 255 (level 0, white), 170, 85 and 0 (level 3).\n"
     "\n"
-    "usage: vexa2png [options] vexa_file png_file\n"
+    "usage: vexa2png [options] vexa_file... png_file\n"
     "  vexa_file    the vexa image to read: 576 bytes are 48 x 48 pixels, 256\n"
     "               32 x 32, 384 64 x 24 (a longer file is read as its first\n"
-    "               576); - is standard input\n"
+    "               576); - is standard input; several with -sheet only\n"
     "  png_file     the PNG to write, replaced whole; - is standard output\n"
     "\n";
+
+// -sheet's settings: the table's reader takes only the bridge's options,
+// so these live here for the one run.
+vexa2png_sheet_options sheet;
+bool gap_given = false;
 
 // The options, as --help lists them; -scale is checked first.
 std::vector<tool_option> options(png_bridge_options* opt)
@@ -39,6 +45,21 @@ std::vector<tool_option> options(png_bridge_options* opt)
                     "  -scale:N     every pixel an N x N block, N from 1 to " + std::to_string(PNG_BRIDGE_MAX_SCALE) +
                         " (default 1)\n")
             .checked_at(-1),
+        tool_number("sheet", 1, VEXA2PNG_SHEET_MAX_COLUMNS, &sheet.columns, "[-sheet:COLUMNS]",
+                    "  -sheet:COLUMNS  every vexa_file in one PNG, COLUMNS a row, in the order\n"
+                    "               given, cells the size of the largest, apart by a gap\n"),
+        tool_option{"gap", "a whole number from 0 to " + std::to_string(VEXA2PNG_SHEET_MAX_GAP) + ", as in -gap:4",
+                    [](const char* value) {
+                        gap_given = true;
+                        return args_parse_number(value, 0, VEXA2PNG_SHEET_MAX_GAP, &sheet.gap) != 0;
+                    },
+                    "[-gap:N]",
+                    "  -gap:N       with -sheet, N pixels of light grey (level 1) between the\n"
+                    "               cells and around, 0 to " + std::to_string(VEXA2PNG_SHEET_MAX_GAP) +
+                        " (default 4)\n"},
+        tool_flag("labels", &sheet.labels, "[-labels]",
+                  "  -labels      with -sheet, each file's name under its cell, in the glyphs\n"
+                  "               of vexascreen text\n"),
     };
 }
 
@@ -101,7 +122,9 @@ std::string size_bytes()
 // tool_load_vexa has said why a file did not open or could not be read; a
 // file that was read but is another kind of picture, or whose length is
 // not an image's, is told here.
-bool load(vexa_image* img, const char* file)
+}  // namespace
+
+bool vexa2png_load(vexa_image* img, const char* file)
 {
     plat_result r;
     const bool loaded = tool_load_vexa(img, file, &r);
@@ -116,9 +139,12 @@ bool load(vexa_image* img, const char* file)
                     static_cast<long>(r.length), size_bytes().c_str(), VEXA_MAX_BYTES);
     return false;
 }
+
+namespace {
+
 int convert(vexa_image* img, const png_bridge_options& opt, const char* in, const char* out)
 {
-    if (!load(img, in))
+    if (!vexa2png_load(img, in))
         return TOOL_FAILED;
     std::vector<uint8_t> png;
     std::string why;
@@ -129,9 +155,26 @@ int convert(vexa_image* img, const png_bridge_options& opt, const char* in, cons
     return tool_write_file(out, png.data(), static_cast<int32_t>(png.size())) ? TOOL_DONE : TOOL_FAILED;
 }
 
+// One image, or with -sheet many; -gap and -labels only with -sheet.
+int convert_all(vexa_image* img, const png_bridge_options& opt, const char* prog, std::span<const char* const> files)
+{
+    if (sheet.columns == 0 && (gap_given || sheet.labels)) {
+        plat_printf(PLAT_STDERR, "%s: -gap and -labels go with -sheet\n", prog);
+        return TOOL_USAGE;
+    }
+    if (sheet.columns == 0 && files.size() > 2) {
+        plat_printf(PLAT_STDERR, "%s: several vexa files go with -sheet\n", prog);
+        return TOOL_USAGE;
+    }
+    if (sheet.columns == 0)
+        return convert(img, opt, files[0], files[1]);
+    return vexa2png_sheet(opt, sheet, files.first(files.size() - 1), files.back());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return converter_main(argc, argv, {"vexa2png", "vexa_file png_file", HELP_BEFORE, "", options, convert});
+    return converter_main(argc, argv,
+                          {"vexa2png", "vexa_file... png_file", HELP_BEFORE, "", options, convert, convert_all});
 }

@@ -652,7 +652,8 @@ TEST_P(refused, WithItsMessageAndTheOutputUntouched)
 }
 
 const std::string PNG_USAGE = "usage: png2vexa [-r] [-quantise] [-scale:N] png_file vexa_file\r\n";
-const std::string VEXA_USAGE = "usage: vexa2png [-r] [-indexed] [-scale:N] vexa_file png_file\r\n";
+const std::string VEXA_USAGE =
+    "usage: vexa2png [-r] [-indexed] [-scale:N] [-sheet:COLUMNS] [-gap:N] [-labels] vexa_file... png_file\r\n";
 
 std::vector<refusal> refusals()
 {

@@ -109,7 +109,8 @@ struct usage_case {
 // --help, and "/" alone, "-" and a word after "--" are each one file name.
 TEST(converter_usage, SaysWhatIsWrongThenTheUsage)
 {
-    const std::string v2p = "usage: vexa2png [-r] [-indexed] [-scale:N] vexa_file png_file\r\n";
+    const std::string v2p =
+        "usage: vexa2png [-r] [-indexed] [-scale:N] [-sheet:COLUMNS] [-gap:N] [-labels] vexa_file... png_file\r\n";
     const std::string p2v = "usage: png2vexa [-r] [-quantise] [-scale:N] png_file vexa_file\r\n";
     const usage_case cases[] = {
         {"vexa2png", {}, ""},
@@ -122,6 +123,14 @@ TEST(converter_usage, SaysWhatIsWrongThenTheUsage)
         {"vexa2png", {"/"}, ""},
         {"vexa2png", {"-r", "--", "-indexed"}, ""},
         {"vexa2png", {"-"}, ""},
+        // A sheet: of no columns, of no vexa file; its options, and many
+        // vexa files, without it (nothing read or written: c is never made).
+        {"vexa2png", {"-sheet:0", "a", "b"}, "vexa2png: -sheet takes a whole number from 1 to 1000, as in -sheet:1\r\n"},
+        {"vexa2png", {"-sheet:2", "b"}, ""},
+        {"vexa2png", {"-sheet:2", "-gap:65", "a", "b"}, "vexa2png: -gap takes a whole number from 0 to 64, as in -gap:4\r\n"},
+        {"vexa2png", {"-labels", "a", "b"}, "vexa2png: -gap and -labels go with -sheet\r\n"},
+        {"vexa2png", {"-gap:0", "a", "b"}, "vexa2png: -gap and -labels go with -sheet\r\n"},
+        {"vexa2png", {"a", "b", "c"}, "vexa2png: several vexa files go with -sheet\r\n"},
         {"png2vexa", {"-", "-indexed", "-"}, "png2vexa: unknown option -indexed\r\n"},
         {"png2vexa", {"a"}, ""},
         {"png2vexa", {"-quantise=1", "-", "b"}, "png2vexa: -quantise takes no value\r\n"},

@@ -392,10 +392,13 @@ TEST(img2vexa_refusal, MissingInputAndUnwritableOutput)
 
 const std::string USAGE_LINE =
     "usage: img2vexa [-size:WxH] [-fit | -fill | -stretch] [-dither:fs|atkinson|ordered|none] [-normalise] "
-    "[-gamma:G] [-levels:grey|rank] [-map:C0,C1,C2,C3] [-bg:L] [-r] picture vexa_file\r\n";
+    "[-gamma:G] [-levels:grey|rank] [-map:C0,C1,C2,C3] [-bg:L] [-r] [-sheet:WxH] [-keep-empty] picture vexa_file\r\n";
 
 TEST(img2vexa_usage, NamesTheOptionThenTheUsage)
 {
+    const std::string SHEET_TAKES =
+        "img2vexa: -sheet takes a cell of 48x48, 32x32 or 64x24 pixels or a whole multiple of one up to 8 times, "
+        "as in -sheet:96x96";
     struct usage_case {
         std::vector<std::string> options;
         std::string first_line;  // empty: the usage line alone
@@ -420,6 +423,16 @@ TEST(img2vexa_usage, NamesTheOptionThenTheUsage)
         {{"-fit", "-fill"}, "img2vexa: -fit, -fill and -stretch exclude each other"},
         {{"-r:1"}, "img2vexa: -r takes no value"},
         {{"-normalise=yes"}, "img2vexa: -normalise takes no value"},
+        // A cell that is no vexa size at a whole scale of 1 to 8 (96x48 is
+        // 48x48 twice wide, 576x576 48x48 at 12), or not -size's.
+        {{"-sheet:40x40"}, SHEET_TAKES},
+        {{"-sheet:96x48"}, SHEET_TAKES},
+        {{"-sheet:576x576"}, SHEET_TAKES},
+        {{"-sheet:48"}, SHEET_TAKES},
+        {{"-sheet:x48"}, SHEET_TAKES},
+        {{"-sheet:96x96", "-size:64x24"}, "img2vexa: -sheet's cells are not -size's nor a whole multiple of it up to 8 times"},
+        {{"-keep-empty"}, "img2vexa: -keep-empty goes with -sheet"},
+        {{"-sheet:48x48", "-keep-empty:1"}, "img2vexa: -keep-empty takes no value"},
     };
     temp_dir dir;
     write_file(dir.file("in.png"), level_png(48, 48));
@@ -441,6 +454,11 @@ TEST(img2vexa_usage, NamesTheOptionThenTheUsage)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, USAGE_LINE);
     }
+    // A sheet's cells are files named after vexa_file: standard output is none.
+    const run_result r = img2vexa({"-sheet:48x48", dir.file("in.png"), "-"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "img2vexa: -sheet writes files vexa_file-ROW-COL.vxa: vexa_file cannot be -\r\n" + USAGE_LINE);
 }
 
 // Valid values of every option are taken.
@@ -470,7 +488,7 @@ TEST(img2vexa_help, HelpAndVersion)
     EXPECT_EQ(help.err, "");
     ASSERT_NE(help.out.find("usage: img2vexa"), std::string::npos);
     for (const char* option : {"-size", "-fit", "-fill", "-stretch", "-dither", "-normalise", "-gamma", "-levels",
-                               "-map", "-bg", "-r", "--version"})
+                               "-map", "-bg", "-r", "-sheet", "-keep-empty", "--version"})
         EXPECT_NE(help.out.find(std::string("  ") + option), std::string::npos) << option;
     std::size_t at = 0;
     for (std::size_t end; (end = help.out.find('\n', at)) != std::string::npos; at = end + 1) {
