@@ -40,9 +40,10 @@ struct core_picture {
     // Each kept pixel's linear light, row by row as the rows: made by the
     // first import that sums the picture's greys (picture_levels::grey),
     // while it fits in light_most bytes, so that an import of another size
-    // or fit sums it and reads no pixel again.  Empty until then, past the
+    // or fit sums it and reads no pixel again.  None until then, past the
     // bound, and once the rows are read again (a JPEG at another reduction).
-    std::vector<uint32_t> light;
+    // Not a vector: its rows are written once, with no zeros first.
+    std::unique_ptr<uint32_t[]> light;
     // The pixels taken from the rows kept or from the file for an import
     // (into a run or the light): what the tests count to see the light used.
     uint64_t pixels_read = 0;
@@ -149,7 +150,7 @@ bool decode(core_picture* p, int reduction, picture_run* run)
 {
     p->narrow_samples.clear();
     p->wide_samples.clear();
-    std::vector<uint32_t>().swap(p->light);
+    p->light.reset();
     p->wide = false;
     p->kept = run == nullptr;
     ++p->decodes;
@@ -219,31 +220,38 @@ bool finish(const core_picture* p, const picture_run& run, const picture_options
     return true;
 }
 
-// The light of the rows kept into p->light, where it fits in light_most
-// bytes (and in the memory there is); left empty otherwise.
-void make_light(core_picture* p)
+// The rows kept into the run as light, each row's kept in p->light as it
+// goes (once summed, in the cache still), where the picture's light fits in
+// light_most bytes and in the memory there is.  False, with nothing done,
+// where it does not.
+bool feed_keeping_light(core_picture* p, picture_run& run)
 {
     const uint64_t pixels = static_cast<uint64_t>(p->row_width) * p->row_count;
     if (4 * pixels > light_most)
-        return;
+        return false;
     try {
-        p->light.resize(static_cast<std::size_t>(pixels));
+        p->light.reset(new uint32_t[static_cast<std::size_t>(pixels)]);
     } catch (const std::bad_alloc&) {
-        return;  // no room: the rows are summed as they are, as past the bound
+        return false;  // no room: the rows are summed as they are, as past the bound
     }
     p->pixels_read += pixels;
     const std::size_t width = p->row_width;
-    if (!p->wide) {
-        // Straight from the 8-bit samples, as a decoder's stored rows go.
-        picture_stored_format format;
-        format.colour = picture_colour::rgba;
-        const picture_stored_light light(format);
-        for (std::size_t y = 0; y < p->row_count; ++y)
-            light.convert(p->narrow_samples.data() + 4 * width * y, 0, p->row_width, p->light.data() + width * y);
-        return;
+    // 8-bit samples straight to light, as a decoder's stored rows go.
+    picture_stored_format format;
+    format.colour = picture_colour::rgba;
+    const picture_stored_light stored(format);
+    for (uint32_t y = 0; y < p->row_count; ++y) {
+        uint32_t* light = p->light.get() + width * y;
+        if (p->wide) {
+            const uint16_t* rgba = p->wide_samples.data() + 4 * width * y;
+            for (std::size_t x = 0; x < width; ++x)
+                light[x] = picture_linear_of_grey(picture_grey(rgba + 4 * x));
+        } else {
+            stored.convert(p->narrow_samples.data() + 4 * width * y, 0, p->row_width, light);
+        }
+        run.light_rows(y, 1, light);
     }
-    for (std::size_t i = 0; i < p->light.size(); ++i)
-        p->light[i] = picture_linear_of_grey(picture_grey(p->wide_samples.data() + 4 * i));
+    return true;
 }
 
 // The picture's rows into the run: its light or the rows kept, or read
@@ -259,12 +267,12 @@ bool feed(core_picture* p, picture_run& run)
         return read;
     }
     const bool grey = run.options().levels == picture_levels::grey;
-    if (grey && p->light.empty())
-        make_light(p);
-    if (grey && !p->light.empty()) {
-        run.light_rows(0, p->row_count, p->light.data());
+    if (grey && p->light) {
+        run.light_rows(0, p->row_count, p->light.get());
         return true;
     }
+    if (grey && feed_keeping_light(p, run))
+        return true;
     p->pixels_read += static_cast<uint64_t>(p->row_width) * p->row_count;
     const std::size_t row_samples = 4 * static_cast<std::size_t>(p->row_width);
     if (!p->wide && grey) {
