@@ -216,7 +216,7 @@ core.setKeptMost(256 * 1024 * 1024);
 // no pixel again; the level maps take the rows.  Past the light's bound
 // every import of new sums takes the rows, as before.  The same bytes
 // either way, the light made after a rank or map import or at once; 8-bit
-// and 16-bit samples, low depths, interlaced rows, a JPEG.
+// and 16-bit samples, low depths, interlaced rows, JPEGs.
 const LIGHT_CHANGES = [
     ['-levels:rank'], ['-map:9bbc0f,8bac0f,306230,0f380f'], [], ['-size:32x32', '-fill'],
     ['-size:64x24', '-stretch', '-dither:none'], ['-fill', '-r'], ['-size:64x24', '-levels:rank'], ['-size:32x32', '-stretch', '-normalise'],
@@ -228,7 +228,10 @@ const LIGHT_MOST = 256 * 1024 * 1024;
 for (const lightMost of [LIGHT_MOST, 1000]) {
     core.setLightMost(lightMost);
     const kept = lightMost === LIGHT_MOST;
-    for (const { name, bytes } of [...lit, jpegs[0]]) changeCases(`lit_${lightMost}_${name}`, bytes, LIGHT_CHANGES).free();
+    for (const { name, bytes } of lit) changeCases(`lit_${lightMost}_${name}`, bytes, LIGHT_CHANGES).free();
+    // JPEGs whose new sums are read at other reductions: the light made
+    // anew at each.
+    for (const { name, bytes } of [jpegs[0], jpegs[4]]) changeCases(`lit_${lightMost}_${name}`, bytes, [...LIGHT_CHANGES, ...NEW_SUMS]).free();
     for (const { name, bytes } of lit) {
         const picture = core.decode(bytes, name).picture;
         const pixels = picture.width * picture.height;
