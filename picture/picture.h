@@ -131,6 +131,11 @@ public:
     // x0 + dx, ... (n of them) packed as stored, the rows of the passes in
     // any order, each pixel of the picture once.  The same sums.
     void stored_spaced(uint32_t y, uint32_t x0, uint32_t dx, uint32_t n, const uint8_t* row);
+    // Or (picture_levels::grey) count whole rows from row y of each pixel's
+    // linear light, as the run makes it (picture_linear_of_grey of
+    // picture_grey, or picture_stored_light's): light kept from an earlier
+    // run gathers the sums of another size or fit with no pixel read again.
+    void light_rows(uint32_t y, uint32_t count, const uint32_t* light) { sampler_.add_rows(y, count, light); }
     // True once the picture has shown more colours than rank takes: its
     // remaining rows change nothing.
     bool refused() const { return too_many_; }

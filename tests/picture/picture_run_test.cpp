@@ -333,6 +333,46 @@ TEST(picture_run, HoldsNoRowOfAWidePicture)
     }
 }
 
+// Rows of light kept from the pixels (picture_linear_of_grey of
+// picture_grey) make what the pixels make, at every size and fit, reduced
+// or not: a photo's light summed for a new size without its pixels.
+TEST(picture_run, LightRowsMakeWhatThePixelsMake)
+{
+    const pixel_fn px = [](uint32_t x, uint32_t y) {
+        return std::array<uint16_t, 4>{uint16_t(x * 613 + y * 97), uint16_t(y * 1031 ^ x * 7), uint16_t(x * y * 13),
+                                       uint16_t(65535 - (x + y) % 3 * 20000)};
+    };
+    struct light_case {
+        int width, height;
+        picture_fit fit;
+        uint32_t w, h;
+        bool may_reduce;
+    };
+    const light_case cases[] = {
+        {48, 48, picture_fit::fit, 301, 203, false},    {32, 32, picture_fit::fill, 301, 203, false},
+        {64, 24, picture_fit::stretch, 301, 203, false}, {64, 24, picture_fit::fit, 7, 5, false},
+        {48, 48, picture_fit::fill, 1000, 3, false},     {32, 32, picture_fit::fit, 2000, 1500, true},
+    };
+    for (const light_case& c : cases) {
+        picture_options opt;
+        opt.width = c.width;
+        opt.height = c.height;
+        opt.fit = c.fit;
+        picture_run run(opt, c.w, c.h, c.may_reduce);
+        const auto d = static_cast<uint32_t>(run.reduction());
+        std::vector<uint32_t> light;
+        for (uint32_t y = 0; y < run.rows(); ++y) {
+            for (uint32_t x = 0; x < run.row_width(); ++x)
+                light.push_back(picture_linear_of_grey(picture_grey(px(x * d, y * d).data())));
+        }
+        run.light_rows(0, run.rows(), light.data());
+        vexa_image from_light{}, from_pixels{};
+        ASSERT_EQ(run.finish(&from_light), picture_status::done);
+        ASSERT_EQ(make(opt, c.w, c.h, px, &from_pixels, c.may_reduce), picture_status::done);
+        EXPECT_EQ(levels_of(from_light), levels_of(from_pixels)) << c.width << "x" << c.height << " of " << c.w << "x" << c.h;
+    }
+}
+
 // One run finished under every option after the sums gives what a fresh run
 // under those options gives, again and again in any order, whichever way
 // its colours become levels.

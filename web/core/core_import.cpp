@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,16 @@ struct core_picture {
     // import then reads the bytes again (and the PNG's are kept for it).
     bool kept = true;
     int decodes = 0;
+    // Each kept pixel's linear light, row by row as the rows: made by the
+    // first import that sums the picture's greys (picture_levels::grey),
+    // while it fits in light_most bytes, so that an import of another size
+    // or fit sums it and reads no pixel again.  None until then, past the
+    // bound, and once the rows are read again (a JPEG at another reduction).
+    // Not a vector: its rows are written once, with no zeros first.
+    std::unique_ptr<uint32_t[]> light;
+    // The pixels taken from the rows kept or from the file for an import
+    // (into a run or the light): what the tests count to see the light used.
+    uint64_t pixels_read = 0;
     // The runs of the last imports of other sums, all their rows in, the
     // latest first: an import whose options gather the same sums as one
     // (picture_same_sums) only finishes it again, so that an option change
@@ -53,6 +64,12 @@ namespace {
 // larger picture is read again for each import, as img2vexa reads it, in a
 // few rows' memory.
 uint64_t kept_most = READ_MAX_MEMORY;
+
+// The most memory one picture's light is kept in (4 bytes a pixel): that
+// of 67 million pixels, every picture whose 8-bit rows are kept, unless the
+// tests set another (core_set_light_most).  The light of a larger one is
+// not kept: an import of new sums takes its rows again.
+uint64_t light_most = READ_MAX_MEMORY;
 
 // The most runs kept with a picture: the sizes, fits and level maps of the
 // last few imports.
@@ -133,6 +150,7 @@ bool decode(core_picture* p, int reduction, picture_run* run)
 {
     p->narrow_samples.clear();
     p->wide_samples.clear();
+    p->light.reset();
     p->wide = false;
     p->kept = run == nullptr;
     ++p->decodes;
@@ -202,17 +220,62 @@ bool finish(const core_picture* p, const picture_run& run, const picture_options
     return true;
 }
 
-// The picture's rows into the run: the rows kept, or read again.  False
-// after the reader's line.
+// The rows kept into the run as light, each row's kept in p->light as it
+// goes (once summed, in the cache still), where the picture's light fits in
+// light_most bytes and in the memory there is.  False, with nothing done,
+// where it does not.
+bool feed_keeping_light(core_picture* p, picture_run& run)
+{
+    const uint64_t pixels = static_cast<uint64_t>(p->row_width) * p->row_count;
+    if (4 * pixels > light_most)
+        return false;
+    try {
+        p->light.reset(new uint32_t[static_cast<std::size_t>(pixels)]);
+    } catch (const std::bad_alloc&) {
+        return false;  // no room: the rows are summed as they are, as past the bound
+    }
+    p->pixels_read += pixels;
+    const std::size_t width = p->row_width;
+    // 8-bit samples straight to light, as a decoder's stored rows go.
+    picture_stored_format format;
+    format.colour = picture_colour::rgba;
+    const picture_stored_light stored(format);
+    for (uint32_t y = 0; y < p->row_count; ++y) {
+        uint32_t* light = p->light.get() + width * y;
+        if (p->wide) {
+            const uint16_t* rgba = p->wide_samples.data() + 4 * width * y;
+            for (std::size_t x = 0; x < width; ++x)
+                light[x] = picture_linear_of_grey(picture_grey(rgba + 4 * x));
+        } else {
+            stored.convert(p->narrow_samples.data() + 4 * width * y, 0, p->row_width, light);
+        }
+        run.light_rows(y, 1, light);
+    }
+    return true;
+}
+
+// The picture's rows into the run: its light or the rows kept, or read
+// again.  False after the reader's line.
 bool feed(core_picture* p, picture_run& run)
 {
     const bool jpeg = p->format == core_format::jpeg;
     if (p->kept && jpeg && run.reduction() != p->reduction && !decode(p, run.reduction(), nullptr))
         return false;
-    if (!p->kept)  // too large to keep: read again into the run, as img2vexa reads it
-        return decode(p, run.reduction(), &run);
+    if (!p->kept) {  // too large to keep: read again into the run, as img2vexa reads it
+        const bool read = decode(p, run.reduction(), &run);
+        p->pixels_read += static_cast<uint64_t>(p->row_width) * p->row_count;
+        return read;
+    }
+    const bool grey = run.options().levels == picture_levels::grey;
+    if (grey && p->light) {
+        run.light_rows(0, p->row_count, p->light.get());
+        return true;
+    }
+    if (grey && feed_keeping_light(p, run))
+        return true;
+    p->pixels_read += static_cast<uint64_t>(p->row_width) * p->row_count;
     const std::size_t row_samples = 4 * static_cast<std::size_t>(p->row_width);
-    if (!p->wide && run.options().levels == picture_levels::grey) {
+    if (!p->wide && grey) {
         // Kept narrow: straight from the 8-bit samples to light, as a
         // decoder's stored rows go, with no 16-bit copy of them.
         picture_stored_format format;
@@ -241,6 +304,7 @@ bool feed(core_picture* p, picture_run& run)
 }  // namespace
 
 void core_set_kept_most(uint64_t bytes) { kept_most = bytes; }
+void core_set_light_most(uint64_t bytes) { light_most = bytes; }
 
 core_picture* core_decode(const uint8_t* bytes, int n, const char* name)
 {
@@ -269,6 +333,7 @@ uint32_t core_picture_width(const core_picture* p) { return p->width; }
 uint32_t core_picture_height(const core_picture* p) { return p->height; }
 core_format core_picture_format(const core_picture* p) { return p->format; }
 int core_picture_decodes(const core_picture* p) { return p->decodes; }
+uint64_t core_picture_pixels_read(const core_picture* p) { return p->pixels_read; }
 
 bool core_import(core_picture* p, const char* const* words, int count, vexa_image* img)
 {

@@ -19,7 +19,10 @@
 // kept with the picture: an import whose words change only what comes
 // after them (the dither, -normalise, -gamma, -bg, -r) makes its image
 // from them, in the target's pixels' time; one that asks for a size, fit,
-// -levels or -map's colours not among them takes the rows again.
+// -levels or -map's colours not among them takes the rows again.  With
+// the greys' levels (the default) it takes each pixel's linear light
+// instead, kept by the first such import (4 bytes a pixel, up to
+// READ_MAX_MEMORY bytes): it sums that, and reads no pixel again.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +36,9 @@ enum class core_format { png, jpeg };
 // The most bytes a picture's rows are kept in (READ_MAX_MEMORY unless set):
 // the tests set a small bound to see a picture read again.
 void core_set_kept_most(uint64_t bytes);
+// The most bytes a picture's light is kept in (READ_MAX_MEMORY unless set):
+// the tests set a small bound to see the rows taken again.
+void core_set_light_most(uint64_t bytes);
 
 // Decodes a picture; null after img2vexa's line on standard error (empty,
 // neither PNG nor JPEG, truncated, damaged, no pixels, too large, ...).
@@ -44,6 +50,10 @@ core_format core_picture_format(const core_picture* p);
 // How many times the picture has been decoded (1 after core_decode): what
 // the tests count to see a decode reused.
 int core_picture_decodes(const core_picture* p);
+// How many pixels imports have taken from the picture's rows (kept or read
+// again), into a run or its light: what the tests count to see an option
+// change sum the light kept.
+uint64_t core_picture_pixels_read(const core_picture* p);
 
 // The vexa image of img2vexa's option words (as typed: "-size:32x32",
 // "-fill", ...) into img.  False after img2vexa's line on standard error:

@@ -128,12 +128,26 @@ export async function loadCore(moduleOptions = {}) {
         setKeptMost(bytes) {
             m._vc_set_kept_most(bytes);
         },
+        // And the most bytes its light is kept in (a larger one's rows are
+        // taken again for an import of another size or fit).
+        setLightMost(bytes) {
+            m._vc_set_light_most(bytes);
+        },
 
         // How many times the module has decoded a picture (the tests' count).
         decodesOf(picture) {
             const handleOf = pictures.get(picture);
             const handle = handleOf ? handleOf() : 0;
             return handle === 0 ? 0 : m._vc_picture_decodes(handle);
+        },
+
+        // How many pixels imports have taken from a picture's rows (kept or
+        // read again): none for one that sums the light kept (the tests'
+        // count).
+        pixelsReadOf(picture) {
+            const handleOf = pictures.get(picture);
+            const handle = handleOf ? handleOf() : 0;
+            return handle === 0 ? 0 : m._vc_picture_pixels_read(handle);
         },
 
         toText(vxa, { reverse = false } = {}) {

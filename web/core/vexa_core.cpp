@@ -409,9 +409,14 @@ int vc_picture_format(uintptr_t picture)
     return core_picture_format(as_picture(picture)) == core_format::png ? 0 : 1;
 }
 int vc_picture_decodes(uintptr_t picture) { return core_picture_decodes(as_picture(picture)); }
+double vc_picture_pixels_read(uintptr_t picture)
+{
+    return static_cast<double>(core_picture_pixels_read(as_picture(picture)));
+}
 void vc_picture_free(uintptr_t picture) { core_picture_free(as_picture(picture)); }
 
 void vc_set_kept_most(double bytes) { core_set_kept_most(static_cast<uint64_t>(bytes)); }
+void vc_set_light_most(double bytes) { core_set_light_most(static_cast<uint64_t>(bytes)); }
 
 int vc_import(uintptr_t picture, const char* words, int count)
 {

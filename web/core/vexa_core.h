@@ -85,10 +85,12 @@ int vc_picture_width(uintptr_t picture);
 int vc_picture_height(uintptr_t picture);
 int vc_picture_format(uintptr_t picture);
 int vc_picture_decodes(uintptr_t picture);
+double vc_picture_pixels_read(uintptr_t picture);
 void vc_picture_free(uintptr_t picture);
 int vc_import(uintptr_t picture, const char* words, int count);
-// The most bytes a decoded picture's rows are kept in (core_import.h), for
-// the tests.
+// The most bytes a decoded picture's rows, and its light, are kept in
+// (core_import.h), for the tests.
 void vc_set_kept_most(double bytes);
+void vc_set_light_most(double bytes);
 
 }

@@ -173,10 +173,10 @@ const CHANGES = [
     ['-map:ffffff,aaaaaa,555555,000000'], ['-map:ffffff,aaaaaa,555555,000000', '-levels:grey'],
     ['-size:64x24'], ['-size:64x24', '-gamma:2.5'], [],
 ];
-function changeCases(name, bytes) {
+function changeCases(name, bytes, changes = CHANGES) {
     put(name, bytes);
     const picture = core.decode(bytes, name).picture;
-    for (const words of CHANGES) {
+    for (const words of changes) {
         const what = `${name} after the changes, ${words.join(' ') || 'no words'}`;
         const mine = core.importPicture(picture, words);
         const fresh = core.decode(bytes, name).picture;
@@ -210,6 +210,50 @@ for (const { name, bytes } of [changed[0], jpegs[0]]) {
     picture.free();
 }
 core.setKeptMost(256 * 1024 * 1024);
+
+// The light kept: the first import that sums a picture's greys keeps each
+// pixel's light, and an import of another size or fit sums that, reading
+// no pixel again; the level maps take the rows.  Past the light's bound
+// every import of new sums takes the rows, as before.  The same bytes
+// either way, the light made after a rank or map import or at once; 8-bit
+// and 16-bit samples, low depths, interlaced rows, JPEGs.
+const LIGHT_CHANGES = [
+    ['-levels:rank'], ['-map:9bbc0f,8bac0f,306230,0f380f'], [], ['-size:32x32', '-fill'],
+    ['-size:64x24', '-stretch', '-dither:none'], ['-fill', '-r'], ['-size:64x24', '-levels:rank'], ['-size:32x32', '-stretch', '-normalise'],
+];
+// Sums none of those had: each needs the picture's pixels, or its light.
+const NEW_SUMS = [['-size:32x32'], ['-size:64x24', '-gamma:1.8'], ['-stretch'], ['-size:64x24', '-fill', '-dither:ordered']];
+const lit = pngTable().filter((p) => /^(rgb8_150|rgb16_150|grey4_61|rgba8_interlaced_61|palette8_150)/.test(p.name));
+const LIGHT_MOST = 256 * 1024 * 1024;
+for (const lightMost of [LIGHT_MOST, 1000]) {
+    core.setLightMost(lightMost);
+    const kept = lightMost === LIGHT_MOST;
+    for (const { name, bytes } of lit) changeCases(`lit_${lightMost}_${name}`, bytes, LIGHT_CHANGES).free();
+    // JPEGs whose new sums are read at other reductions: the light made
+    // anew at each.
+    for (const { name, bytes } of [jpegs[0], jpegs[4]]) changeCases(`lit_${lightMost}_${name}`, bytes, [...LIGHT_CHANGES, ...NEW_SUMS]).free();
+    for (const { name, bytes } of lit) {
+        const picture = core.decode(bytes, name).picture;
+        const pixels = picture.width * picture.height;
+        core.importPicture(picture, []);
+        check(`${name}: the first import reads each pixel once`, core.pixelsReadOf(picture) === pixels,
+            `${core.pixelsReadOf(picture)} pixels read of ${pixels}`);
+        for (const words of NEW_SUMS) {
+            const mine = core.importPicture(picture, words);
+            compare(`${name} ${words.join(' ')} after an import${kept ? '' : ', the light past its bound'}: as img2vexa`,
+                { ok: mine.ok, message: mine.message, bytes: mine.vxa }, run('img2vexa', [...words, name, 'out.vxa']), 'out.vxa');
+        }
+        const read = core.pixelsReadOf(picture) - pixels;
+        if (kept) check(`${name}: new sizes and fits after an import read no pixel again`, read === 0, `${read} pixels read again`);
+        else check(`${name}: past the light's bound each new size or fit reads the pixels again`, read === NEW_SUMS.length * pixels,
+            `${read} pixels read again, not ${NEW_SUMS.length} x ${pixels}`);
+        core.importPicture(picture, ['-map:ffffff,aaaaaa,555555,000000', '-size:32x32']);
+        check(`${name}: a level map reads the pixels, light kept or not`,
+            core.pixelsReadOf(picture) - pixels - read === pixels, `${core.pixelsReadOf(picture) - pixels - read} pixels read`);
+        picture.free();
+    }
+}
+core.setLightMost(LIGHT_MOST);
 
 // Files that are no picture to import, or a spoilt one.
 const png = pngTable()[0].bytes;
