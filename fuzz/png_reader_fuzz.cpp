@@ -4,13 +4,13 @@
 // back to the same bytes (quantised, the exact reading's image where there
 // is one); whatever it refuses, it refuses with one line naming the file.
 //
-// The row reader beneath it on the same bytes, handed them all at once
-// with its rows taken whole, and a few at a time with its rows taken in
-// pieces or gathered several at a time; the rows of a plain picture read
-// by libpng and by the reader itself: the readings must agree row for row
-// and word for word (those before a fault too), give every row in order
-// after the size, and refuse as the decoder does (which may stop sooner,
-// at a size that is no vexa image's).
+// The row reader beneath it reads the same bytes twice: handed them all at
+// once with its rows taken whole, and a few at a time with its rows taken
+// in pieces or gathered several at a time; one of the two readings has
+// libpng unfilter a plain picture's rows, the other the reader itself.  The
+// readings must agree row for row and word for word (those before a fault
+// too), give every row in order after the size, and refuse as the decoder
+// does (which may stop sooner, at a size that is no vexa image's).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,13 +23,13 @@
 namespace {
 
 // A reader's result as the line a program would print for it.
-std::string said(const read_result& r)
+FUZZ_UNTRACED std::string said(const read_result& r)
 {
     const std::string line = read_result_line(r);
     return line.empty() ? line : line + "\r\n";
 }
 
-void check_refusal(const std::string& err)
+FUZZ_UNTRACED void check_refusal(const std::string& err)
 {
     FUZZ_CHECK(err.compare(0, 2, "in") == 0 || err.compare(0, 6, "cannot") == 0);
     FUZZ_CHECK(err.size() >= 2 && err.compare(err.size() - 2, 2, "\r\n") == 0);
@@ -65,20 +65,17 @@ FUZZ_UNTRACED uint64_t hash_pixels(uint64_t h, const uint16_t* rgba, uint32_t pi
 // gathered several at a time where the reader does (on_rows).
 enum class taken { whole, in_pieces, gathered };
 
-// Reads the bytes through png_bridge_read_rows, all it asks for at once
-// (piece 0) or in pieces of 1 to piece bytes, checking the order of what it
-// hands on, the rows read by path.
-rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, taken how,
-                    png_bridge_row_path path = png_bridge_row_path::automatic)
-{
+// What one reading hands on, checked and hashed as it comes.  The checks
+// are untraced (FUZZ_UNTRACED), and the reader's callbacks only pass their
+// arguments on to them.
+struct row_checks {
     rows_read out;
-    trickled_bytes bytes(data, n, piece);
-    const png_bridge_read_fn source = [&bytes](uint8_t* buf, int32_t want) { return bytes.read(buf, want); };
     int sizes = 0;
     uint32_t width = 0, height = 0;
-    png_bridge_rows rows;
-    rows.path = path;
-    rows.on_size = [&](uint32_t w, uint32_t h) {
+    uint32_t x_next = 0;  // where the row taken in pieces goes on
+
+    FUZZ_UNTRACED bool size(uint32_t w, uint32_t h)
+    {
         ++sizes;
         width = w, height = h;
         // The work an input may ask for: a narrow picture of a piece's
@@ -86,69 +83,91 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, taken how,
         const uint64_t pixels = static_cast<uint64_t>(w) * h;
         out.stopped = pixels > (h <= 2 ? 3 * PNG_BRIDGE_PIECE : PNG_BRIDGE_PIECE);
         return !out.stopped;
-    };
-    const auto hash = [&out](const uint16_t* rgba, uint32_t pixels) { out.hash = hash_pixels(out.hash, rgba, pixels); };
-    uint32_t x_next = 0;
-    if (how == taken::gathered) {
-        rows.on_rows = [&](uint32_t y, uint32_t count, const uint16_t* rgba) {
-            FUZZ_CHECK(sizes == 1 && y == out.rows && count >= 1 && y + count <= height);
-            FUZZ_CHECK(static_cast<uint64_t>(count) * width <= PNG_BRIDGE_PIECE);
-            hash(rgba, count * width);
-            out.rows += count;
-        };
     }
-    if (how == taken::in_pieces) {
-        rows.on_pixels = [&](uint32_t y, uint32_t x, uint32_t k, const uint16_t* rgba) {
-            FUZZ_CHECK(sizes == 1 && y == out.rows && y < height);
-            FUZZ_CHECK(x == x_next && k >= 1 && k <= PNG_BRIDGE_PIECE && x + k <= width);
-            hash(rgba, k);
-            x_next = x + k;
-            if (x_next == width)
-                ++out.rows, x_next = 0;
-        };
-    } else {
-        rows.on_row = [&](uint32_t y, const uint16_t* rgba) {
-            FUZZ_CHECK(sizes == 1 && y == out.rows && y < height);
-            ++out.rows;
-            hash(rgba, width);
-        };
+    FUZZ_UNTRACED void rows(uint32_t y, uint32_t count, const uint16_t* rgba)
+    {
+        FUZZ_CHECK(sizes == 1 && y == out.rows && count >= 1 && y + count <= height);
+        FUZZ_CHECK(static_cast<uint64_t>(count) * width <= PNG_BRIDGE_PIECE);
+        out.hash = hash_pixels(out.hash, rgba, count * width);
+        out.rows += count;
     }
+    FUZZ_UNTRACED void pixels(uint32_t y, uint32_t x, uint32_t k, const uint16_t* rgba)
+    {
+        FUZZ_CHECK(sizes == 1 && y == out.rows && y < height);
+        FUZZ_CHECK(x == x_next && k >= 1 && k <= PNG_BRIDGE_PIECE && x + k <= width);
+        out.hash = hash_pixels(out.hash, rgba, k);
+        x_next = x + k;
+        if (x_next == width)
+            ++out.rows, x_next = 0;
+    }
+    FUZZ_UNTRACED void row(uint32_t y, const uint16_t* rgba)
+    {
+        FUZZ_CHECK(sizes == 1 && y == out.rows && y < height);
+        ++out.rows;
+        out.hash = hash_pixels(out.hash, rgba, width);
+    }
+    // Once the reading has ended.
+    FUZZ_UNTRACED void ended()
+    {
+        FUZZ_CHECK(x_next == 0);  // no row handed on in part
+        FUZZ_CHECK(sizes <= 1);
+        if (out.ok) {
+            FUZZ_CHECK(sizes == 1 && out.rows == height && out.err.empty());
+        } else if (out.stopped) {
+            FUZZ_CHECK(out.rows == 0 && out.err.empty());
+        } else {
+            check_refusal(out.err);
+        }
+    }
+};
+
+// Reads the bytes through png_bridge_read_rows, all it asks for at once
+// (piece 0) or in pieces of 1 to piece bytes, checking the order of what it
+// hands on, the rows read by path.
+FUZZ_UNTRACED rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, taken how, png_bridge_row_path path)
+{
+    row_checks c;
+    trickled_bytes bytes(data, n, piece);
+    const png_bridge_read_fn source = [&bytes](uint8_t* buf, int32_t want) { return bytes.read(buf, want); };
+    png_bridge_rows rows;
+    rows.path = path;
+    rows.on_size = [&c](uint32_t w, uint32_t h) { return c.size(w, h); };
+    if (how == taken::gathered)
+        rows.on_rows = [&c](uint32_t y, uint32_t count, const uint16_t* rgba) { c.rows(y, count, rgba); };
+    if (how == taken::in_pieces)
+        rows.on_pixels = [&c](uint32_t y, uint32_t x, uint32_t k, const uint16_t* rgba) { c.pixels(y, x, k, rgba); };
+    else
+        rows.on_row = [&c](uint32_t y, const uint16_t* rgba) { c.row(y, rgba); };
     silent_streams quiet;
     read_result why;
-    out.ok = png_bridge_read_rows(source, "in", rows, &why);
-    out.err = quiet.err + said(why);
-    FUZZ_CHECK(x_next == 0);  // no row handed on in part
-    FUZZ_CHECK(sizes <= 1);
-    if (out.ok) {
-        FUZZ_CHECK(sizes == 1 && out.rows == height && out.err.empty());
-    } else if (out.stopped) {
-        FUZZ_CHECK(out.rows == 0 && out.err.empty());
-    } else {
-        check_refusal(out.err);
-    }
-    return out;
+    c.out.ok = png_bridge_read_rows(source, "in", rows, &why);
+    c.out.err = quiet.err + said(why);
+    c.ended();
+    return c.out;
 }
 
 // The row reader on the bytes, its refusal held to the decoder's,
 // quantised at scale 1, which said quantised_err.
-void check_row_reader(const uint8_t* data, size_t n, const std::string& quantised_err)
+FUZZ_UNTRACED void check_row_reader(const uint8_t* data, size_t n, const std::string& quantised_err)
 {
     // Bytes all at once and rows whole, against bytes a few at a time and
-    // rows in pieces.
-    const rows_read whole = read_rows(data, n, 0, taken::whole);
-    const rows_read trickled = read_rows(data, n, 13, taken::in_pieces);
+    // rows in pieces or gathered; libpng's unfiltering in one reading and
+    // the reader's own in the other.  Each pair of ways is held to each
+    // other on every input (a difference shows whichever of the two is at
+    // fault), and the input's length picks which reading unfilters the
+    // rows itself and how the trickled one takes them, so that every way
+    // meets every other over the inputs; four readings of each input, one
+    // for each pair, cost twice as much and check nothing more.
+    const bool own_whole = n % 2 != 0;
+    const bool in_pieces = n / 2 % 2 != 0;
+    const rows_read whole =
+        read_rows(data, n, 0, taken::whole, own_whole ? png_bridge_row_path::own : png_bridge_row_path::libpng);
+    const rows_read trickled = read_rows(data, n, in_pieces ? 13 : 5, in_pieces ? taken::in_pieces : taken::gathered,
+                                         own_whole ? png_bridge_row_path::libpng : png_bridge_row_path::own);
     FUZZ_CHECK(whole.ok == trickled.ok && whole.stopped == trickled.stopped && whole.err == trickled.err);
     FUZZ_CHECK(whole.rows == trickled.rows && whole.hash == trickled.hash);
     if (whole.stopped)
         return;
-    // libpng's reading of the rows and the reader's own, whichever the
-    // reader chose above.
-    const rows_read libpng = read_rows(data, n, 0, taken::gathered, png_bridge_row_path::libpng);
-    const rows_read own = read_rows(data, n, 5, taken::gathered, png_bridge_row_path::own);
-    for (const rows_read* r : {&libpng, &own}) {
-        FUZZ_CHECK(r->ok == whole.ok && r->stopped == whole.stopped && r->err == whole.err);
-        FUZZ_CHECK(r->rows == whole.rows && r->hash == whole.hash);
-    }
 
     const std::string& err = quantised_err;
     if (whole.ok)
@@ -179,7 +198,7 @@ FUZZ_UNTRACED bool size_fits(const uint8_t* data, size_t n, int scale)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
+extern "C" FUZZ_UNTRACED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t n)
 {
     // Decoded exact and quantised at every scale where its size fits;
     // quantised at scale 1 and exact at one other scale that the input's
