@@ -20,6 +20,10 @@
 #include "png_bridge.h"
 #include "vexa.h"
 
+// The same row reader untraced, under a name of its own (CMakeLists.txt).
+bool png_plain_rows_read(const png_rows_read_fn& read, const char* name, const png_rows_sink& rows,
+                         read_result* result);
+
 namespace {
 
 // A reader's result as the line a program would print for it.
@@ -121,10 +125,12 @@ struct row_checks {
     }
 };
 
-// Reads the bytes through png_bridge_read_rows, all it asks for at once
-// (piece 0) or in pieces of 1 to piece bytes, checking the order of what it
-// hands on, the rows read by path.
-FUZZ_UNTRACED rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, taken how, png_bridge_row_path path)
+// Reads the bytes through png_bridge_read_rows (or, not traced, the same
+// reader's untraced copy), all it asks for at once (piece 0) or in pieces
+// of 1 to piece bytes, checking the order of what it hands on, the rows
+// read by path.
+FUZZ_UNTRACED rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, taken how, png_bridge_row_path path,
+                                  bool traced)
 {
     row_checks c;
     trickled_bytes bytes(data, n, piece);
@@ -140,7 +146,7 @@ FUZZ_UNTRACED rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, 
         rows.on_row = [&c](uint32_t y, const uint16_t* rgba) { c.row(y, rgba); };
     silent_streams quiet;
     read_result why;
-    c.out.ok = png_bridge_read_rows(source, "in", rows, &why);
+    c.out.ok = traced ? png_bridge_read_rows(source, "in", rows, &why) : png_plain_rows_read(source, "in", rows, &why);
     c.out.err = quiet.err + said(why);
     c.ended();
     return c.out;
@@ -157,13 +163,18 @@ FUZZ_UNTRACED void check_row_reader(const uint8_t* data, size_t n, const std::st
     // fault), and the input's length picks which reading unfilters the
     // rows itself and how the trickled one takes them, so that every way
     // meets every other over the inputs; four readings of each input, one
-    // for each pair, cost twice as much and check nothing more.
+    // for each pair, cost twice as much and check nothing more.  Only one
+    // of the two is traced, the other read by the reader's untraced copy:
+    // which, the length picks too, so that the coverage of every way still
+    // steers the fuzzer.
     const bool own_whole = n % 2 != 0;
     const bool in_pieces = n / 2 % 2 != 0;
-    const rows_read whole =
-        read_rows(data, n, 0, taken::whole, own_whole ? png_bridge_row_path::own : png_bridge_row_path::libpng);
+    const bool whole_traced = n / 4 % 2 != 0;
+    const rows_read whole = read_rows(data, n, 0, taken::whole,
+                                      own_whole ? png_bridge_row_path::own : png_bridge_row_path::libpng, whole_traced);
     const rows_read trickled = read_rows(data, n, in_pieces ? 13 : 5, in_pieces ? taken::in_pieces : taken::gathered,
-                                         own_whole ? png_bridge_row_path::libpng : png_bridge_row_path::own);
+                                         own_whole ? png_bridge_row_path::libpng : png_bridge_row_path::own,
+                                         !whole_traced);
     FUZZ_CHECK(whole.ok == trickled.ok && whole.stopped == trickled.stopped && whole.err == trickled.err);
     FUZZ_CHECK(whole.rows == trickled.rows && whole.hash == trickled.hash);
     if (whole.stopped)
