@@ -40,6 +40,19 @@ FUZZ_UNTRACED void check_refusal(const std::string& err)
     FUZZ_CHECK(err.find("\r\n") == err.size() - 2);
 }
 
+// Whether two results say the same: their every part alike, so that their
+// lines are too, without the cost of making them (each a formatting).
+FUZZ_UNTRACED bool same_text(const char* a, const char* b)
+{
+    return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
+}
+FUZZ_UNTRACED bool same_result(const read_result& a, const read_result& b)
+{
+    return a.status == b.status && same_text(a.name, b.name) && same_text(a.kind, b.kind) && a.err == b.err &&
+           a.width == b.width && a.height == b.height && a.x == b.x && a.y == b.y && a.value == b.value &&
+           a.white == b.white && std::strcmp(a.detail, b.detail) == 0;
+}
+
 bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // The decoder's line that the row reader has no counterpart of (quantised,
@@ -49,7 +62,9 @@ bool size_line(const std::string& err) { return has(err, " pixels; a vexa image"
 struct rows_read {
     bool ok = false;
     bool stopped = false;  // at a size too large to fuzz
-    std::string err;
+    read_result why;
+    std::string line;  // why, as said
+    std::string err;   // what the reader printed (nothing), then line
     uint64_t hash = 14695981039346656037u;  // of every row handed on
     uint32_t rows = 0;
 };
@@ -128,9 +143,9 @@ struct row_checks {
 // Reads the bytes through png_bridge_read_rows (or, not traced, the same
 // reader's untraced copy), all it asks for at once (piece 0) or in pieces
 // of 1 to piece bytes, checking the order of what it hands on, the rows
-// read by path.
+// read by path.  Its result said as like's where it is the same.
 FUZZ_UNTRACED rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, taken how, png_bridge_row_path path,
-                                  bool traced)
+                                  bool traced, const rows_read* like = nullptr)
 {
     row_checks c;
     trickled_bytes bytes(data, n, piece);
@@ -145,9 +160,10 @@ FUZZ_UNTRACED rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, 
     else
         rows.on_row = [&c](uint32_t y, const uint16_t* rgba) { c.row(y, rgba); };
     silent_streams quiet;
-    read_result why;
+    read_result& why = c.out.why;
     c.out.ok = traced ? png_bridge_read_rows(source, "in", rows, &why) : png_plain_rows_read(source, "in", rows, &why);
-    c.out.err = quiet.err + said(why);
+    c.out.line = like != nullptr && same_result(why, like->why) ? like->line : said(why);
+    c.out.err = quiet.err + c.out.line;
     c.ended();
     return c.out;
 }
@@ -174,7 +190,7 @@ FUZZ_UNTRACED void check_row_reader(const uint8_t* data, size_t n, const std::st
                                       own_whole ? png_bridge_row_path::own : png_bridge_row_path::libpng, whole_traced);
     const rows_read trickled = read_rows(data, n, in_pieces ? 13 : 5, in_pieces ? taken::in_pieces : taken::gathered,
                                          own_whole ? png_bridge_row_path::libpng : png_bridge_row_path::own,
-                                         !whole_traced);
+                                         !whole_traced, &whole);
     FUZZ_CHECK(whole.ok == trickled.ok && whole.stopped == trickled.stopped && whole.err == trickled.err);
     FUZZ_CHECK(whole.rows == trickled.rows && whole.hash == trickled.hash);
     if (whole.stopped)
