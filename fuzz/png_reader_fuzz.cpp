@@ -26,11 +26,15 @@ bool png_plain_rows_read(const png_rows_read_fn& read, const char* name, const p
 
 namespace {
 
-// A reader's result as the line a program would print for it.
+// A reader's result as the line a program would print for it: made once
+// into a buffer that holds any line of a reading here (read_result_line
+// makes it twice, to size its string first).
 FUZZ_UNTRACED std::string said(const read_result& r)
 {
-    const std::string line = read_result_line(r);
-    return line.empty() ? line : line + "\r\n";
+    char line[2 * READ_DETAIL_BYTES + 64];
+    const int32_t n = read_result_text(r, line, static_cast<int32_t>(sizeof line));
+    FUZZ_CHECK(n >= 0 && n < static_cast<int32_t>(sizeof line));
+    return n == 0 ? std::string() : std::string(line, static_cast<size_t>(n)) + "\r\n";
 }
 
 FUZZ_UNTRACED void check_refusal(const std::string& err)
