@@ -182,8 +182,8 @@ FUZZ_UNTRACED void check_row_reader(const uint8_t* data, size_t n, const std::st
     // other on every input (a difference shows whichever of the two is at
     // fault), and the input's length picks which reading unfilters the
     // rows itself and how the trickled one takes them, so that every way
-    // meets every other over the inputs; four readings of each input, one
-    // for each pair, cost twice as much and check nothing more.  Only one
+    // meets every other over the inputs (four readings of each input, one
+    // way changed at a time, cost twice as much).  Only one
     // of the two is traced, the other read by the reader's untraced copy:
     // which, the length picks too, so that the coverage of every way still
     // steers the fuzzer.
@@ -209,17 +209,20 @@ FUZZ_UNTRACED void check_row_reader(const uint8_t* data, size_t n, const std::st
         FUZZ_CHECK(err == whole.err);
 }
 
+// The big-endian word at p.
+FUZZ_UNTRACED uint32_t word_at(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           p[3];
+}
+
 // Whether the picture's size, as its header states it (IHDR, the first
 // chunk, right after the signature), is a vexa image's at the scale.
 FUZZ_UNTRACED bool size_fits(const uint8_t* data, size_t n, int scale)
 {
     if (n < 24 || std::memcmp(data + 12, "IHDR", 4) != 0)
         return false;
-    const auto word = [data](size_t at) {
-        return static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
-               static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
-    };
-    const uint32_t w = word(16), h = word(20);
+    const uint32_t w = word_at(data + 16), h = word_at(data + 20);
     for (const vexa_size_row& row : vexa_size_table) {
         if (w == static_cast<uint32_t>(row.width * scale) && h == static_cast<uint32_t>(row.height * scale))
             return true;
