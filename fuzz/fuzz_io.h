@@ -107,8 +107,10 @@ struct silent_streams {
 // check a result byte by byte) left out of the coverage that steers the
 // fuzzer, as the references of tests/support are (CMakeLists.txt): only the
 // code under test is traced, and tracing every comparison of the checking
-// would cost more than the code it checks.
-#define FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
+// would cost more than the code it checks.  Never inlined: coverage is
+// added after inlining, and a function inlined into a traced caller would
+// be traced there.
+#define FUZZ_UNTRACED __attribute__((no_sanitize("coverage"), noinline))
 
 #define FUZZ_CHECK(cond)                                                          \
     do {                                                                          \
