@@ -391,7 +391,7 @@ TEST(img2vexa_refusal, MissingInputAndUnwritableOutput)
 // --- usage ----------------------------------------------------------------
 
 const std::string USAGE_LINE =
-    "usage: img2vexa [-size:WxH] [-fit | -fill | -stretch] [-dither:fs|atkinson|ordered|none] [-normalise] "
+    "usage: img2vexa [-size:WxH] [-fit | -fill | -stretch] [-orient:auto|none] [-dither:fs|atkinson|ordered|none] [-normalise] "
     "[-gamma:G] [-levels:grey|rank] [-map:C0,C1,C2,C3] [-bg:L] [-r] picture vexa_file\r\n";
 
 TEST(img2vexa_usage, NamesTheOptionThenTheUsage)
@@ -407,6 +407,8 @@ TEST(img2vexa_usage, NamesTheOptionThenTheUsage)
         {{"-size:40x40"}, "img2vexa: -size takes 48x48, 32x32 or 64x24"},
         {{"-size"}, "img2vexa: -size takes 48x48, 32x32 or 64x24"},
         {{"-dither:floyd"}, "img2vexa: -dither takes fs, atkinson, ordered or none"},
+        {{"-orient:left"}, "img2vexa: -orient takes auto or none"},
+        {{"-orient"}, "img2vexa: -orient takes auto or none"},
         {{"-gamma:0.1"}, "img2vexa: -gamma takes a number from 0.2 to 5, as in -gamma:1.8"},
         {{"-gamma:5.001"}, "img2vexa: -gamma takes a number from 0.2 to 5, as in -gamma:1.8"},
         {{"-gamma:1.2345"}, "img2vexa: -gamma takes a number from 0.2 to 5, as in -gamma:1.8"},
