@@ -57,6 +57,7 @@ bool read_png(head_source& source, const char* name, const picture_rows& rows,
               const std::function<bool(uint32_t, uint32_t, bool)>& size, read_result* r)
 {
     png_bridge_rows png;
+    png.on_exif = rows.on_exif;
     png.on_size = [&](uint32_t width, uint32_t height) { return size(width, height, false); };
     // Rows in pieces, so that a picture of any width costs a piece's worth
     // of memory.
