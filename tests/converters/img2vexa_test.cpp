@@ -453,7 +453,8 @@ TEST(img2vexa_usage, TakesEveryValidValue)
     for (const std::vector<std::string>& opts : std::vector<std::vector<std::string>>{
              {"-size:32x32", "-fill"}, {"-size:64x24", "-stretch"}, {"-fit", "-bg:3"}, {"-dither:atkinson"},
              {"-dither:ordered"}, {"-dither:none"}, {"-normalise", "-gamma:0.2"}, {"-gamma:5"}, {"-gamma:1.25"},
-             {"-gamma:.5"}, {"-levels:grey"}, {"-map:#FFFFFF,#aaaaaa,555555,000000"}, {"-r"}}) {
+             {"-gamma:.5"}, {"-levels:grey"}, {"-map:#FFFFFF,#aaaaaa,555555,000000"}, {"-r"}, {"-orient:auto"},
+             {"-orient:none"}}) {
         std::vector<std::string> args = opts;
         args.insert(args.end(), {dir.file("in.png"), dir.file("out.vxa")});
         const run_result r = img2vexa(args);
@@ -471,8 +472,8 @@ TEST(img2vexa_help, HelpAndVersion)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     ASSERT_NE(help.out.find("usage: img2vexa"), std::string::npos);
-    for (const char* option : {"-size", "-fit", "-fill", "-stretch", "-dither", "-normalise", "-gamma", "-levels",
-                               "-map", "-bg", "-r", "--version"})
+    for (const char* option : {"-size", "-fit", "-fill", "-stretch", "-orient", "-dither", "-normalise", "-gamma",
+                               "-levels", "-map", "-bg", "-r", "--version"})
         EXPECT_NE(help.out.find(std::string("  ") + option), std::string::npos) << option;
     std::size_t at = 0;
     for (std::size_t end; (end = help.out.find('\n', at)) != std::string::npos; at = end + 1) {
