@@ -31,8 +31,11 @@ run_result img2vexa(std::vector<std::string> args)
 // A TIFF block (big-endian) whose IFD0 holds the one Orientation entry.
 std::string orientation_block(uint16_t o)
 {
-    return std::string("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01", 18) + char(o >> 8) + char(o & 0xFF) +
-           std::string(6, '\0');
+    std::string b("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01", 18);
+    b.push_back(char(o >> 8));
+    b.push_back(char(o & 0xFF));
+    b.append(6, '\0');  // the value's other half, and no next directory
+    return b;
 }
 
 // An RGB picture, rows after rows, 0xRRGGBB a pixel.
