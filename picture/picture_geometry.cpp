@@ -142,9 +142,10 @@ picture_span picture_span_reversed(const picture_axis& a, uint32_t n, int reduct
         out.w_first = 1;
         return out;
     }
-    // The stretches mirrored: the axis begins where the last target pixel
-    // ends, counted from the far end (never past it: the shown stretches
-    // lie inside the picture).
+    // The stretches mirrored: counted from the far end, the axis begins
+    // where its last target pixel ends (the stretches lie inside the
+    // picture, so this is never below 0: -fit's and -stretch's cover it
+    // whole, -fill's leave the same cut at both ends).
     picture_axis m = a;
     m.start = static_cast<uint64_t>(n) * a.unit - a.start - static_cast<uint64_t>(a.count) * a.step;
     return picture_span_of(m, n, reduction, k);

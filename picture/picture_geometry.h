@@ -72,10 +72,11 @@ struct picture_turn {
 };
 picture_turn picture_turn_of(int orientation);
 
-// The spans of picture_span_of for a picture read from the far end of the
-// axis: target pixel count - 1 - k, in the n stored pixels counted from the
-// other end, read as ceil(n / reduction) reduced pixels from that end (the
-// last, short one at the end where the axis begins).  The same weights as
-// the axis read forwards over the mirrored picture, so that turned rows
-// make exactly the sums of the turned picture; spans rise with k.
+// The spans of an axis whose stored pixels run against it, from its far
+// end: span k is target pixel count - 1 - k, over the n stored pixels
+// counted from the far end, and read as ceil(n / reduction) reduced pixels
+// counted from there too (as a decoder reduces the stored rows: the short
+// last one lies where the axis begins).  The weights are those of the axis
+// over the mirrored picture, so that turned rows make exactly the sums of
+// the turned picture; the spans rise with k, as picture_span_of's do.
 picture_span picture_span_reversed(const picture_axis& a, uint32_t n, int reduction, int k);

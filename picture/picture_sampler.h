@@ -61,8 +61,8 @@ public:
 
     // What the weights of a target pixel add up to.
     uint64_t total() const { return total_; }
-    // Target pixel (x, y) of the geometry's count_x x count_y (from 0 at the
-    // picture's first target pixel): the sum of value times weight, or with
+    // Target pixel (x, y) of the geometry's count_x x count_y, as shown
+    // (from 0 at the picture's first target pixel): the sum of value times weight, or with
     // channels, the weight of channel c.
     uint64_t sum(int c, int x, int y) const
     {
