@@ -161,8 +161,9 @@ TEST_F(img2vexa_orient, PngWithExifIsTheTurnedPicture)
 }
 
 // What takes the rows as stored: -orient:none, an eXIf after the image data,
-// an eXIf that is damaged or names no orientation.  (Orientation 6 before
-// the image data does turn it, so the comparison shows.)
+// an eXIf that is damaged, names no orientation or is past 1 MiB (one of
+// 1 MiB is read; of two, the first).  (Orientation 6 before the image data
+// does turn it, so the comparison shows.)
 TEST_F(img2vexa_orient, PngRowsAsStoredOtherwise)
 {
     const picture p = test_picture(50, 30);
@@ -182,6 +183,16 @@ TEST_F(img2vexa_orient, PngRowsAsStoredOtherwise)
     EXPECT_EQ(converted(make_png(turned)), as_stored) << "a block cut short";
     turned.chunks = {png_chunk("eXIf", orientation_block(9))};
     EXPECT_EQ(converted(make_png(turned)), as_stored) << "orientation 9";
+    std::string padded = orientation_block(6);
+    padded.resize((1u << 20) + 1, '\0');
+    turned.chunks = {png_chunk("eXIf", padded)};
+    EXPECT_EQ(converted(make_png(turned)), as_stored) << "a block of more than 1 MiB";
+    padded.resize(1u << 20);
+    turned.chunks = {png_chunk("eXIf", padded)};
+    EXPECT_EQ(converted(make_png(turned)), converted(six)) << "a block of 1 MiB";
+    turned.chunks = {png_chunk("eXIf", orientation_block(3)), png_chunk("eXIf", orientation_block(6))};
+    EXPECT_EQ(converted(make_png(turned)), converted(make_png(recipe_of(shown(p, 3), false, false)), {"-orient:none"}))
+        << "two eXIf chunks: the first";
 }
 
 #ifdef VEXA_TEST_JPEG
