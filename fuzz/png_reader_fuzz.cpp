@@ -10,7 +10,8 @@
 // by libpng and by the reader itself: the readings must agree row for row
 // and word for word (those before a fault too), give every row in order
 // after the size, and refuse as the decoder does (which may stop sooner,
-// at a size that is no vexa image's).
+// at a size that is no vexa image's).  An eXIf chunk's block comes at most
+// once, before the size, as the file's own bytes.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,6 +79,12 @@ rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, taken how,
     uint32_t width = 0, height = 0;
     png_bridge_rows rows;
     rows.path = path;
+    int exifs = 0;
+    rows.on_exif = [&](const uint8_t* exif, std::size_t k) {
+        FUZZ_CHECK(sizes == 0 && ++exifs == 1 && k > 0);
+        const std::string block = "eXIf" + std::string(reinterpret_cast<const char*>(exif), k);
+        FUZZ_CHECK(std::string(reinterpret_cast<const char*>(data), n).find(block) != std::string::npos);
+    };
     rows.on_size = [&](uint32_t w, uint32_t h) {
         ++sizes;
         width = w, height = h;
