@@ -182,6 +182,11 @@ std::vector<tool_option> img2vexa_options(picture_options* opt, img2vexa_given* 
                   "  -fit         the whole picture inside, aspect kept, centred (the default)\n"),
         tool_flag("fill", &g->fill, "", "  -fill        the size covered, aspect kept, the middle cut out\n"),
         tool_flag("stretch", &g->stretch, "", "  -stretch     both sides scaled to the size\n"),
+        tool_choice("orient", {"auto", "none"}, &g->orient, "[-orient:auto|none]",
+                    "  -orient:auto the picture turned as its EXIF says, as a phone's photo is\n"
+                    "               shown, before it is fitted (the default)\n"
+                    "  -orient:none its rows as the file stores them\n")
+            .checked_at(2),
         tool_number("bg", 0, 3, &opt->background, "[-bg:L]",
                     "  -bg:L        the level of the margins that -fit leaves, 0 to 3 (0: white)\n")
             .shown_at(1)
@@ -272,5 +277,7 @@ img2vexa_verdict img2vexa_read_options(arg_set* args, const char* prog, std::spa
         opt->width = sheet_size->width;
         opt->height = sheet_size->height;
     }
+    if (g.orient >= 0)
+        opt->orientation = g.orient == 0 ? 0 : 1;  // 0: as the picture's EXIF says
     return {};
 }

@@ -37,6 +37,7 @@ struct img2vexa_given {
     // given), and -keep-empty.
     int sheet_width = 0, sheet_height = 0;
     bool keep_empty = false;
+    int orient = -1;  // -orient: 0 auto, 1 none
 };
 
 // The most times a vexa size that -sheet's cells may be (as png2vexa's

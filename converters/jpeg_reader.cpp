@@ -355,7 +355,54 @@ struct decoding {
     failure err;
     source src;
     scan_count scans;
+    // The first APP1 segment that holds EXIF: its TIFF block (the
+    // caller's buffer, at most a segment's 65,533 bytes), and whether one
+    // has come.
+    std::vector<uint8_t>* exif;
+    bool exif_found;
 };
+
+// The next byte of the stream, as libjpeg's own marker readers take it.
+uint8_t next_byte(j_decompress_ptr cinfo)
+{
+    jpeg_source_mgr* src = cinfo->src;
+    if (src->bytes_in_buffer == 0)
+        (*src->fill_input_buffer)(cinfo);  // fails by a long jump rather than return short
+    --src->bytes_in_buffer;
+    return *src->next_input_byte++;
+}
+
+// Reads an APP1 segment in place of libjpeg (which would keep every one
+// it is asked to save): the first whose payload begins "Exif\0\0" is kept
+// without that header, every other passed over.  So a file of many APP1
+// segments (XMP, or junk) costs one segment's bytes.
+boolean read_app1(j_decompress_ptr cinfo)
+{
+    auto* d = static_cast<decoding*>(cinfo->client_data);
+    const unsigned high = next_byte(cinfo);
+    const unsigned length = high << 8 | next_byte(cinfo);
+    if (length < 2)
+        return TRUE;  // libjpeg's own readers take such a length as an empty segment
+    const long payload = static_cast<long>(length) - 2;
+    static const uint8_t HEADER[6] = {'E', 'x', 'i', 'f', 0, 0};
+    if (d->exif_found || payload < static_cast<long>(sizeof HEADER)) {
+        (*cinfo->src->skip_input_data)(cinfo, payload);
+        return TRUE;
+    }
+    uint8_t head[sizeof HEADER];
+    for (uint8_t& b : head)
+        b = next_byte(cinfo);
+    const long rest = payload - static_cast<long>(sizeof HEADER);
+    if (std::memcmp(head, HEADER, sizeof HEADER) != 0) {
+        (*cinfo->src->skip_input_data)(cinfo, rest);
+        return TRUE;
+    }
+    d->exif->resize(static_cast<std::size_t>(rest));
+    for (uint8_t& b : *d->exif)
+        b = next_byte(cinfo);
+    d->exif_found = true;
+    return TRUE;
+}
 
 // The samples of one decoded row as 16-bit RGBA.
 void widen(const decoding& d, const uint8_t* in, uint16_t* out)
@@ -406,7 +453,12 @@ bool decode(decoding* d, const jpeg_rows& rows, std::vector<uint8_t>* samples, s
     // environment's JPEGMEM does not count.
     d->cinfo.mem->max_memory_to_use = static_cast<long>(READ_MAX_MEMORY);
     d->cinfo.src = &d->src.pub;
+    d->cinfo.client_data = d;
+    if (rows.on_exif)
+        jpeg_set_marker_processor(&d->cinfo, JPEG_APP0 + 1, read_app1);
     jpeg_read_header(&d->cinfo, TRUE);
+    if (d->exif_found)
+        rows.on_exif(d->exif->data(), d->exif->size());
     const int reduction = rows.on_size(d->cinfo.image_width, d->cinfo.image_height);
     if (reduction == 0) {
         *stopped = true;
@@ -496,7 +548,9 @@ bool jpeg_read_rows(const jpeg_read_fn& read, const char* name, const jpeg_rows&
     const std::unique_ptr<uint8_t[]> buffer(new uint8_t[CHUNK]);
     std::vector<uint8_t> samples;
     std::vector<uint16_t> rgba;
+    std::vector<uint8_t> exif;
     decoding d{};
+    d.exif = &exif;
     d.cinfo.err = jpeg_std_error(&d.err.pub);
     d.err.pub.error_exit = on_error;
     d.err.pub.emit_message = on_message;

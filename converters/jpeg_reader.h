@@ -24,6 +24,7 @@
 //   goes on past 64 KiB, however long it runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -34,6 +35,10 @@
 using jpeg_read_fn = std::function<int32_t(uint8_t* buf, int32_t n)>;
 
 struct jpeg_rows {
+    // Where set, before on_size, the TIFF block of the file's EXIF (the
+    // first APP1 segment that begins "Exif\0\0", that header left out),
+    // where it has one before its frame.
+    std::function<void(const uint8_t* data, std::size_t n)> on_exif;
     // Once, before any row, with the picture's width and height: the
     // reduction to decode at (1, 2, 4 or 8), or 0 to stop (the reader then
     // returns false with read_status::stopped: the caller knows why).

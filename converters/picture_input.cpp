@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "exif_orientation.h"
 #include "jpeg_reader.h"
 #include "png_bridge.h"
 #include "read_limits.h"
@@ -56,6 +57,7 @@ bool read_png(head_source& source, const char* name, const picture_rows& rows,
               const std::function<bool(uint32_t, uint32_t, bool)>& size, read_result* r)
 {
     png_bridge_rows png;
+    png.on_exif = rows.on_exif;
     png.on_size = [&](uint32_t width, uint32_t height) { return size(width, height, false); };
     // Rows in pieces, so that a picture of any width costs a piece's worth
     // of memory.
@@ -73,6 +75,7 @@ bool read_jpeg(head_source& source, const char* name, const picture_rows& rows,
                const std::function<bool(uint32_t, uint32_t, bool)>& size, read_result* r)
 {
     jpeg_rows jpeg;
+    jpeg.on_exif = rows.on_exif;
     int reduction = 0;
     uint32_t width = 0;
     jpeg.on_size = [&](uint32_t w, uint32_t h) {
@@ -160,8 +163,15 @@ bool picture_read_run(const picture_read_fn& read, const char* name, const pictu
                       std::optional<picture_run>* run, read_result* r)
 {
     picture_rows rows;
+    // The orientation the picture's EXIF gives, where opt leaves it to the
+    // picture; 1 where it has none.
+    picture_options turned = opt;
+    if (opt.orientation == 0) {
+        turned.orientation = 1;
+        rows.on_exif = [&](const uint8_t* data, std::size_t n) { turned.orientation = exif_orientation(data, n); };
+    }
     rows.on_size = [&](uint32_t width, uint32_t height, bool may_reduce) {
-        run->emplace(opt, width, height, may_reduce);
+        run->emplace(turned, width, height, may_reduce);
         return (*run)->reduction();
     };
     rows.on_pixels = [&](uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba) { (*run)->pixels(y, x, n, rgba); };

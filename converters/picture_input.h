@@ -77,7 +77,9 @@ struct picture_rows {
 bool picture_read(const picture_read_fn& read, const char* name, const picture_rows& rows, read_result* r);
 
 // Reads the picture into *run, made under opt once the size is known (its
-// rows as stored where opt's levels are the picture's greys).  True when
+// rows as stored where opt's levels are the picture's greys).  Where opt's
+// orientation is 0, the run's is the one the picture's EXIF block gives
+// (exif_orientation.h), 1 where it has none; otherwise opt's.  True when
 // every row is in; finishing it is the caller's (picture_run::finish).
 bool picture_read_run(const picture_read_fn& read, const char* name, const picture_options& opt,
                       std::optional<picture_run>* run, read_result* r);

@@ -10,7 +10,9 @@
 // FF FF 00 in a scan's data otherwise than the byte-by-byte way (so one
 // reading may succeed where the other finds damage, told by libjpeg).  The
 // rows of damaged data, even of a reading that succeeds, may differ
-// between the two, and only their order and form are checked.
+// between the two, and only their order and form are checked.  The EXIF
+// (an APP1 segment) comes at most once, before the size, no longer than a
+// segment holds.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -59,6 +61,13 @@ rows_read read_rows(const uint8_t* data, size_t n, int reduction, int32_t piece)
     int sizes = 0;
     uint32_t width = 0, height = 0;
     jpeg_rows rows;
+    int exifs = 0;
+    rows.on_exif = [&](const uint8_t* exif, std::size_t k) {
+        FUZZ_CHECK(sizes == 0 && ++exifs == 1 && k <= 65533 - 6);
+        // The file's own bytes, after their header.
+        const std::string block = std::string("Exif\0\0", 6) + std::string(reinterpret_cast<const char*>(exif), k);
+        FUZZ_CHECK(std::string(reinterpret_cast<const char*>(data), n).find(block) != std::string::npos);
+    };
     rows.on_size = [&](uint32_t w, uint32_t h) {
         ++sizes;
         FUZZ_CHECK(w > 0 && h > 0 && w <= 65500 && h <= 65500);

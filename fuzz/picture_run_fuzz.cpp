@@ -13,8 +13,8 @@
 // and its rows, reduced where the picture is large enough for that, come to
 // at most MAX_ROW_PIXELS.
 //
-// The input: width - 1 and height - 1 (mod 24), the fit and the table's
-// size, the way's options (dither, levels, -normalise, scale, -r), its
+// The input: width - 1 and height - 1 (mod 24), the fit, the table's size
+// and the EXIF orientation, the way's options (dither, levels, -normalise, scale, -r), its
 // gamma, then the colours, 8 bits a sample, over and over.
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +41,7 @@ extern "C" FUZZ_UNTRACED int LLVMFuzzerTestOneInput(const uint8_t* data, std::si
     const uint32_t h = 1 + data[1] % MAX_SIDE;
     const picture_fit fit = static_cast<picture_fit>(data[2] % 3);
     const vexa_size_row& size = vexa_size_table[(data[2] / 3) % VEXA_SIZE_ROWS];
+    const int orientation = 1 + data[2] / (3 * VEXA_SIZE_ROWS) % 8;
     const uint8_t way = data[3];
     // 0 is no gamma (1.0, which passes over the curve), 1 to 255 from 0.2
     // to 5.0.
@@ -52,6 +53,7 @@ extern "C" FUZZ_UNTRACED int LLVMFuzzerTestOneInput(const uint8_t* data, std::si
     opt.width = size.width;
     opt.height = size.height;
     opt.fit = fit;
+    opt.orientation = orientation;
     opt.dither = static_cast<picture_dither>(way & 3);
     opt.levels = static_cast<picture_levels>((way >> 2 & 3) % 3);
     opt.normalise = (way & 0x10) != 0;
@@ -60,7 +62,8 @@ extern "C" FUZZ_UNTRACED int LLVMFuzzerTestOneInput(const uint8_t* data, std::si
     opt.map = {0xFFFFFF, 0x9bbc0f, 0x306230, 0};
     const int scale = 2 * (way >> 5 & 3);
     const uint32_t way_w = w << scale, way_h = h << scale;
-    const picture_geometry shown = picture_place(way_w, way_h, size.width, size.height, fit);
+    const picture_geometry shown = orientation >= 5 ? picture_place(way_h, way_w, size.width, size.height, fit)
+                                                    : picture_place(way_w, way_h, size.width, size.height, fit);
     const auto d = static_cast<uint32_t>(picture_reduction(shown));
     if (static_cast<std::size_t>(shown.x.count) * static_cast<std::size_t>(shown.y.count) > MAX_SHOWN ||
         static_cast<std::size_t>((way_w + d - 1) / d) * ((way_h + d - 1) / d) > MAX_ROW_PIXELS)

@@ -10,7 +10,9 @@
 // libpng unfilter a plain picture's rows, the other the reader itself.  The
 // readings must agree row for row and word for word (those before a fault
 // too), give every row in order after the size, and refuse as the decoder
-// does (which may stop sooner, at a size that is no vexa image's).
+// does (which may stop sooner, at a size that is no vexa image's).  An
+// eXIf chunk's block comes at most once, before the size, as the file's own
+// bytes.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -96,7 +98,16 @@ struct row_checks {
     int sizes = 0;
     uint32_t width = 0, height = 0;
     uint32_t x_next = 0;  // where the row taken in pieces goes on
+    const uint8_t* data = nullptr;  // the file, for the eXIf block's bytes
+    size_t n = 0;
+    int exifs = 0;
 
+    FUZZ_UNTRACED void exif(const uint8_t* block, size_t k)
+    {
+        FUZZ_CHECK(sizes == 0 && ++exifs == 1 && k > 0);
+        const std::string chunk = "eXIf" + std::string(reinterpret_cast<const char*>(block), k);
+        FUZZ_CHECK(std::string(reinterpret_cast<const char*>(data), n).find(chunk) != std::string::npos);
+    }
     FUZZ_UNTRACED bool size(uint32_t w, uint32_t h)
     {
         ++sizes;
@@ -152,10 +163,13 @@ FUZZ_UNTRACED rows_read read_rows(const uint8_t* data, size_t n, int32_t piece, 
                                   bool traced, const rows_read* like = nullptr)
 {
     row_checks c;
+    c.data = data;
+    c.n = n;
     trickled_bytes bytes(data, n, piece);
     const png_bridge_read_fn source = [&bytes](uint8_t* buf, int32_t want) { return bytes.read(buf, want); };
     png_bridge_rows rows;
     rows.path = path;
+    rows.on_exif = [&c](const uint8_t* block, std::size_t k) { c.exif(block, k); };
     rows.on_size = [&c](uint32_t w, uint32_t h) { return c.size(w, h); };
     if (how == taken::gathered)
         rows.on_rows = [&c](uint32_t y, uint32_t count, const uint16_t* rgba) { c.rows(y, count, rgba); };

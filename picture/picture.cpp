@@ -146,7 +146,8 @@ std::array<int, 4> rank_levels(int n, uint32_t grey_of_middle)
 
 bool picture_same_sums(const picture_options& a, const picture_options& b)
 {
-    return a.width == b.width && a.height == b.height && a.fit == b.fit && a.levels == b.levels &&
+    return a.width == b.width && a.height == b.height && a.fit == b.fit && a.orientation == b.orientation &&
+           a.levels == b.levels &&
            (a.levels != picture_levels::map || a.map == b.map);
 }
 
@@ -200,9 +201,11 @@ void picture_stored_light::convert(const uint8_t* row, uint32_t x0, uint32_t n, 
 }
 
 picture_run::picture_run(const picture_options& opt, uint32_t width, uint32_t height, bool may_reduce)
-    : opt_(opt), geometry_(picture_place(width, height, opt.width, opt.height, opt.fit)),
+    : opt_(opt), geometry_(picture_turn_of(opt.orientation).transposed
+                               ? picture_place(height, width, opt.width, opt.height, opt.fit)
+                               : picture_place(width, height, opt.width, opt.height, opt.fit)),
       reduction_(may_reduce ? picture_reduction(geometry_) : 1),
-      sampler_(geometry_, width, height, reduction_, channels_of(opt.levels)),
+      sampler_(geometry_, width, height, reduction_, channels_of(opt.levels), opt.orientation),
       // As many values as are taken at once: PIECE, or all the rows' pixels
       // where they are fewer.
       values_(static_cast<std::size_t>(

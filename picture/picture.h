@@ -49,10 +49,15 @@ struct picture_options {
     std::array<uint32_t, 4> map{};  // 0xRRGGBB of levels 0 to 3, for picture_levels::map
     int background = 0;             // the level of the margins
     bool reverse = false;           // every level l of the result as 3 - l
+    // How the rows as they come are turned to show the picture: an EXIF
+    // orientation, 1 (as they are) to 8 (picture_turn_of); the picture is
+    // fitted as shown.  0: as the picture itself says, where its reader
+    // tells (picture_read_run takes its EXIF's), else as they are.
+    int orientation = 0;
 };
 
 // Whether runs of the same picture under a and b gather the same sums: the
-// same size, fit and levels (and map colours, for a map), which are all
+// same size, fit, orientation and levels (and map colours, for a map), which are all
 // that comes before the tone.  The rest (dither, -normalise, -gamma, the
 // background, -r) only changes what finish makes of the sums.
 bool picture_same_sums(const picture_options& a, const picture_options& b);
@@ -104,8 +109,10 @@ private:
 
 class picture_run {
 public:
-    // A picture of width x height pixels (each at least 1).  may_reduce: the
-    // decoder can hand the rows reduced by picture_reduction.
+    // A picture of width x height pixels (each at least 1) as stored, its
+    // rows to come in that order, turned by opt's orientation.  may_reduce:
+    // the decoder can hand the rows reduced by picture_reduction (chosen by
+    // the picture as shown).
     picture_run(const picture_options& opt, uint32_t width, uint32_t height, bool may_reduce);
 
     // The reduction the rows come at (1 unless may_reduce), their number and

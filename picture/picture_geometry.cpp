@@ -114,3 +114,39 @@ picture_span picture_span_of(const picture_axis& a, uint32_t n, int reduction, i
 }
 
 uint64_t picture_span_total(const picture_axis& a) { return a.nearest ? 1 : a.step; }
+
+picture_turn picture_turn_of(int orientation)
+{
+    picture_turn t;
+    switch (orientation) {
+    case 2: t.flip_x = true; break;
+    case 3: t.flip_x = t.flip_y = true; break;
+    case 4: t.flip_y = true; break;
+    case 5: t.transposed = true; break;
+    case 6: t.transposed = t.flip_y = true; break;
+    case 7: t.transposed = t.flip_x = t.flip_y = true; break;
+    case 8: t.transposed = t.flip_x = true; break;
+    default: break;
+    }
+    return t;
+}
+
+picture_span picture_span_reversed(const picture_axis& a, uint32_t n, int reduction, int k)
+{
+    if (a.nearest) {
+        // The pixel under the centre, mirrored: a centre on the line
+        // between two pixels takes the same one as the mirrored picture.
+        const picture_span s = picture_span_of(a, n, 1, a.count - 1 - k);
+        picture_span out;
+        out.first = out.last = (n - 1 - s.first) / static_cast<uint32_t>(reduction);
+        out.w_first = 1;
+        return out;
+    }
+    // The stretches mirrored: counted from the far end, the axis begins
+    // where its last target pixel ends (the stretches lie inside the
+    // picture, so this is never below 0: -fit's and -stretch's cover it
+    // whole, -fill's leave the same cut at both ends).
+    picture_axis m = a;
+    m.start = static_cast<uint64_t>(n) * a.unit - a.start - static_cast<uint64_t>(a.count) * a.step;
+    return picture_span_of(m, n, reduction, k);
+}

@@ -58,3 +58,25 @@ struct picture_span {
 picture_span picture_span_of(const picture_axis& a, uint32_t n, int reduction, int i);
 // What the weights of each target pixel add up to: step, or 1 when nearest.
 uint64_t picture_span_total(const picture_axis& a);
+
+// How a picture's stored rows are turned to show it, by its EXIF
+// orientation (1 to 8; any other number as 1): transposed (5 to 8), the
+// stored rows are the shown picture's columns, and the shown picture is
+// height x width; flip_x, the stored x runs against the shown axis it lies
+// along (the shown x, or transposed the shown y), and flip_y likewise for
+// the stored y.  Orientation 6 (a phone held upright) shows stored pixel
+// (x, y) at (height - 1 - y, x).
+struct picture_turn {
+    bool transposed = false;
+    bool flip_x = false, flip_y = false;
+};
+picture_turn picture_turn_of(int orientation);
+
+// The spans of an axis whose stored pixels run against it, from its far
+// end: span k is target pixel count - 1 - k, over the n stored pixels
+// counted from the far end, and read as ceil(n / reduction) reduced pixels
+// counted from there too (as a decoder reduces the stored rows: the short
+// last one lies where the axis begins).  The weights are those of the axis
+// over the mirrored picture, so that turned rows make exactly the sums of
+// the turned picture; the spans rise with k, as picture_span_of's do.
+picture_span picture_span_reversed(const picture_axis& a, uint32_t n, int reduction, int k);

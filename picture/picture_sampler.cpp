@@ -5,16 +5,22 @@
 #include <utility>
 
 picture_sampler::picture_sampler(const picture_geometry& g, uint32_t width, uint32_t height, int reduction,
-                                 int channels)
-    : channels_(channels), count_x_(g.x.count), count_y_(g.y.count),
+                                 int channels, int orientation)
+    : channels_(channels), turn_(picture_turn_of(orientation)), count_x_(turn_.transposed ? g.y.count : g.x.count),
+      count_y_(turn_.transposed ? g.x.count : g.y.count),
       row_width_(static_cast<uint32_t>((width + static_cast<uint32_t>(reduction) - 1) / static_cast<uint32_t>(reduction))),
       rows_(static_cast<uint32_t>((height + static_cast<uint32_t>(reduction) - 1) / static_cast<uint32_t>(reduction))),
       total_(picture_span_total(g.x) * picture_span_total(g.y))
 {
+    // Each stored axis with the shown axis it lies along.
+    const picture_axis& along_x = turn_.transposed ? g.y : g.x;
+    const picture_axis& along_y = turn_.transposed ? g.x : g.y;
     for (int i = 0; i < count_x_; ++i)
-        spans_x_.push_back(picture_span_of(g.x, width, reduction, i));
+        spans_x_.push_back(turn_.flip_x ? picture_span_reversed(along_x, width, reduction, i)
+                                        : picture_span_of(along_x, width, reduction, i));
     for (int i = 0; i < count_y_; ++i)
-        spans_y_.push_back(picture_span_of(g.y, height, reduction, i));
+        spans_y_.push_back(turn_.flip_y ? picture_span_reversed(along_y, height, reduction, i)
+                                        : picture_span_of(along_y, height, reduction, i));
     acc_.assign(static_cast<std::size_t>(channels_) * static_cast<std::size_t>(count_y_) * static_cast<std::size_t>(count_x_), 0);
     row_sum_.assign(static_cast<std::size_t>(channels_) * static_cast<std::size_t>(count_x_), 0);
 }

@@ -13,6 +13,13 @@
 // channels > 1 each value is the channel it counts for (a slot, as in the
 // level maps), and the sampler gathers how much of each target pixel every
 // channel covers.
+//
+// A picture whose stored rows are turned to show it (picture_turn_of: an
+// EXIF orientation) still comes in its stored rows: the sampler's spans
+// follow the stored axes (the shown axis each lies along, read from its
+// far end where flipped), so that each stored row lands in the target
+// pixels the turn puts it in, with the sums of the turned picture, and
+// nothing of the picture is held.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +29,10 @@
 
 class picture_sampler {
 public:
-    picture_sampler(const picture_geometry& g, uint32_t width, uint32_t height, int reduction, int channels);
+    // g places the picture as shown; width and height are its size as
+    // stored, and the rows come as stored.
+    picture_sampler(const picture_geometry& g, uint32_t width, uint32_t height, int reduction, int channels,
+                    int orientation = 1);
 
     uint32_t row_width() const { return row_width_; }
     uint32_t rows() const { return rows_; }
@@ -51,13 +61,19 @@ public:
 
     // What the weights of a target pixel add up to.
     uint64_t total() const { return total_; }
-    // Target pixel (x, y) of the geometry's count_x x count_y (from 0 at the
-    // picture's first target pixel): the sum of value times weight, or with
+    // Target pixel (x, y) of the geometry's count_x x count_y, as shown
+    // (from 0 at the picture's first target pixel): the sum of value times weight, or with
     // channels, the weight of channel c.
     uint64_t sum(int c, int x, int y) const
     {
-        return acc_[(static_cast<std::size_t>(c) * count_y_ + static_cast<std::size_t>(y)) * count_x_ +
-                    static_cast<std::size_t>(x)];
+        // The target pixel in the stored axes' order.
+        int sx = turn_.transposed ? y : x, sy = turn_.transposed ? x : y;
+        if (turn_.flip_x)
+            sx = count_x_ - 1 - sx;
+        if (turn_.flip_y)
+            sy = count_y_ - 1 - sy;
+        return acc_[(static_cast<std::size_t>(c) * count_y_ + static_cast<std::size_t>(sy)) * count_x_ +
+                    static_cast<std::size_t>(sx)];
     }
     // The spans looked at so far, across and down: a row costs those of
     // the target pixels it is part of (and a few to find them), not the
@@ -74,11 +90,12 @@ private:
     void add_row_sums(uint32_t y);
 
     int channels_;
-    int count_x_, count_y_;
+    picture_turn turn_;
+    int count_x_, count_y_;  // target pixels along the stored x and y
     uint32_t row_width_, rows_;
     uint64_t total_;
-    std::vector<picture_span> spans_x_, spans_y_;
-    std::vector<uint64_t> acc_;      // [channel][y][x]
+    std::vector<picture_span> spans_x_, spans_y_;  // along the stored x and y
+    std::vector<uint64_t> acc_;      // [channel][y][x], y and x along the stored axes
     std::vector<uint64_t> row_sum_;  // [channel][x], the row being added
     // The target rows [rows_from_, rows_to_) that the row being added is
     // part of (none: it is not used).

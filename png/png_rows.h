@@ -81,6 +81,10 @@ constexpr uint32_t PNG_ROWS_PIECE = 4096;
 // x0 + dx, ... (n of them) packed as stored.  Each pixel of the picture comes once.  A palette
 // index past the palette may be among them: the reading then ends false, that pixel told (the
 // first in the picture's order of rows), once every pass is in.
+//
+// Where on_exif is set, a picture's eXIf chunk that comes before its image data is handed on
+// before on_size: its TIFF block as the chunk holds it (from "II" or "MM").  One after the image
+// data is not looked at, as the PNG format lets a decoder do.
 enum class png_rows_colour : uint8_t { grey, grey_alpha, rgb, rgba, palette };
 struct png_rows_format {
     png_rows_colour colour = png_rows_colour::grey;
@@ -101,6 +105,7 @@ struct png_rows_format {
 enum class png_rows_path { automatic, libpng, own };
 
 struct png_rows_sink {
+    std::function<void(const uint8_t* data, std::size_t n)> on_exif;
     std::function<bool(uint32_t width, uint32_t height)> on_size;
     std::function<void(uint32_t y, const uint16_t* rgba)> on_row;
     std::function<void(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba)> on_pixels;

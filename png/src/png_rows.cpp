@@ -47,11 +47,13 @@ using rows_fn = std::function<void(uint32_t y, uint32_t count, const uint16_t* r
 using format_fn = std::function<void(const png_rows_format& format)>;
 using stored_fn = std::function<void(uint32_t y, uint32_t count, const uint8_t* rows)>;
 using spaced_fn = std::function<void(uint32_t y, uint32_t x0, uint32_t dx, uint32_t n, const uint8_t* row)>;
+using exif_fn = std::function<void(const uint8_t* data, std::size_t n)>;
 
 // Where a reading goes: the size, then each row whole (on_row) or in pieces
 // (on_pixels, where it is set); and who reads the rows of a picture that is
 // not interlaced.
 struct row_sink {
+    exif_fn on_exif;  // the eXIf chunk before the image data, before on_header
     header_fn on_header;
     row_fn on_row;
     pixels_fn on_pixels;
@@ -409,6 +411,12 @@ bool read_png(reader& r, const row_sink& out)
     if (!read_info(&r))
         return false;
 
+    // libpng has read every chunk before the first IDAT by now: an eXIf
+    // among them is the picture's (one after the image data is not).
+    png_bytep exif = nullptr;
+    png_uint_32 exif_bytes = 0;
+    if (out.on_exif && png_get_eXIf_1(r.png, r.info, &exif_bytes, &exif) != 0 && exif != nullptr && exif_bytes > 0)
+        out.on_exif(exif, exif_bytes);
     r.pic = layout(r.png, r.info);
     const picture& pic = r.pic;
     if (!out.on_header(pic.width, pic.height, pic.depth)) {
@@ -484,6 +492,7 @@ bool chunks_whole(const uint8_t* data, std::size_t n, const char* name, read_res
 bool png_rows_read(const png_rows_read_fn& read, const char* name, const png_rows_sink& rows, read_result* result)
 {
     row_sink out;
+    out.on_exif = rows.on_exif;
     out.on_header = [&rows](png_uint_32 width, png_uint_32 height, int) {
         return !rows.on_size || rows.on_size(width, height);
     };

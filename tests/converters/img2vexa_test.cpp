@@ -391,7 +391,7 @@ TEST(img2vexa_refusal, MissingInputAndUnwritableOutput)
 // --- usage ----------------------------------------------------------------
 
 const std::string USAGE_LINE =
-    "usage: img2vexa [-size:WxH] [-fit | -fill | -stretch] [-dither:fs|atkinson|ordered|none] [-normalise] "
+    "usage: img2vexa [-size:WxH] [-fit | -fill | -stretch] [-orient:auto|none] [-dither:fs|atkinson|ordered|none] [-normalise] "
     "[-gamma:G] [-levels:grey|rank] [-map:C0,C1,C2,C3] [-bg:L] [-r] [-sheet:WxH] [-keep-empty] picture vexa_file\r\n";
 
 TEST(img2vexa_usage, NamesTheOptionThenTheUsage)
@@ -410,6 +410,8 @@ TEST(img2vexa_usage, NamesTheOptionThenTheUsage)
         {{"-size:40x40"}, "img2vexa: -size takes 48x48, 32x32 or 64x24"},
         {{"-size"}, "img2vexa: -size takes 48x48, 32x32 or 64x24"},
         {{"-dither:floyd"}, "img2vexa: -dither takes fs, atkinson, ordered or none"},
+        {{"-orient:left"}, "img2vexa: -orient takes auto or none"},
+        {{"-orient"}, "img2vexa: -orient takes auto or none"},
         {{"-gamma:0.1"}, "img2vexa: -gamma takes a number from 0.2 to 5, as in -gamma:1.8"},
         {{"-gamma:5.001"}, "img2vexa: -gamma takes a number from 0.2 to 5, as in -gamma:1.8"},
         {{"-gamma:1.2345"}, "img2vexa: -gamma takes a number from 0.2 to 5, as in -gamma:1.8"},
@@ -469,7 +471,8 @@ TEST(img2vexa_usage, TakesEveryValidValue)
     for (const std::vector<std::string>& opts : std::vector<std::vector<std::string>>{
              {"-size:32x32", "-fill"}, {"-size:64x24", "-stretch"}, {"-fit", "-bg:3"}, {"-dither:atkinson"},
              {"-dither:ordered"}, {"-dither:none"}, {"-normalise", "-gamma:0.2"}, {"-gamma:5"}, {"-gamma:1.25"},
-             {"-gamma:.5"}, {"-levels:grey"}, {"-map:#FFFFFF,#aaaaaa,555555,000000"}, {"-r"}}) {
+             {"-gamma:.5"}, {"-levels:grey"}, {"-map:#FFFFFF,#aaaaaa,555555,000000"}, {"-r"}, {"-orient:auto"},
+             {"-orient:none"}}) {
         std::vector<std::string> args = opts;
         args.insert(args.end(), {dir.file("in.png"), dir.file("out.vxa")});
         const run_result r = img2vexa(args);
@@ -487,8 +490,8 @@ TEST(img2vexa_help, HelpAndVersion)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     ASSERT_NE(help.out.find("usage: img2vexa"), std::string::npos);
-    for (const char* option : {"-size", "-fit", "-fill", "-stretch", "-dither", "-normalise", "-gamma", "-levels",
-                               "-map", "-bg", "-r", "-sheet", "-keep-empty", "--version"})
+    for (const char* option : {"-size", "-fit", "-fill", "-stretch", "-orient", "-dither", "-normalise", "-gamma",
+                               "-levels", "-map", "-bg", "-r", "-sheet", "-keep-empty", "--version"})
         EXPECT_NE(help.out.find(std::string("  ") + option), std::string::npos) << option;
     std::size_t at = 0;
     for (std::size_t end; (end = help.out.find('\n', at)) != std::string::npos; at = end + 1) {

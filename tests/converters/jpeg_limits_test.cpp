@@ -419,6 +419,84 @@ TEST(jpeg_limits, PastLibjpegsLargestSideIsTooLarge)
     }
 }
 
+// --- EXIF -------------------------------------------------------------------------
+
+// With on_exif set, the first APP1 segment that begins "Exif\0\0" is handed
+// on, that header left out, before the size; every other APP1 (here 200
+// of XMP, 13 MB, before it, and a second EXIF after it) is passed over and
+// held nowhere: libjpeg holds no more than for the file without them, and
+// the rows are the same.  A file cut inside the EXIF is a truncated JPEG.
+TEST(jpeg_limits, ExifIsTheFirstExifSegmentAndHoldsNoOther)
+{
+    jpeg_recipe r;
+    r.width = 40;
+    r.height = 24;
+    r.samples = [](int x, int y) { return std::vector<uint8_t>{uint8_t(x * 6), uint8_t(y * 10), uint8_t(x ^ y)}; };
+    const std::string plain = make_jpeg(r);
+    const std::string tiff = std::string("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06", 20) +
+                             std::string(6, '\0') + std::string(30000, 'x');
+    const std::string xmp = "http://ns.adobe.com/xap/1.0/" + std::string(65000, ' ');
+    r.app1.assign(200, xmp);
+    r.app1.push_back("Exif" + std::string(2, '\0') + tiff);
+    r.app1.push_back("Exif" + std::string(2, '\0') + "II*" + std::string(1, '\0') + "second");
+    const std::string with_exif = make_jpeg(r);
+    ASSERT_GT(with_exif.size(), 13000000u);
+
+    // Read with the EXIF hook, counting libjpeg's memory where the test can.
+    const auto read_with_exif = [](const std::string& jpeg, std::vector<std::string>* blocks, int* sizes_before,
+                                   std::size_t* peak) {
+        jpeg_rows rows;
+        int sizes = 0;
+        rows.on_exif = [&](const uint8_t* data, std::size_t n) {
+            blocks->emplace_back(reinterpret_cast<const char*>(data), n);
+            *sizes_before = sizes;
+        };
+        rows.on_size = [&](uint32_t, uint32_t) { return ++sizes, 1; };
+        uint64_t hash = 14695981039346656037u;
+        rows.on_row = [&](uint32_t, const uint16_t* rgba) {
+            for (std::size_t i = 0; i < 4 * 40; ++i)
+                hash = (hash ^ rgba[i]) * 1099511628211u;
+        };
+        source src;
+        src.head = jpeg;
+        read_result result;
+#ifdef VEXA_COUNTS_JPEG_MEMORY
+        const jpeg_memory_watch watch;
+#endif
+        const bool ok = jpeg_read_rows(src.fn(), "in", rows, &result);
+#ifdef VEXA_COUNTS_JPEG_MEMORY
+        *peak = watch.peak();
+#else
+        *peak = 0;
+#endif
+        EXPECT_TRUE(ok) << read_result_line(result);
+        return hash;
+    };
+    std::vector<std::string> blocks, none;
+    int sizes_before = -1, unused = -1;
+    std::size_t peak = 0, plain_peak = 0;
+    const uint64_t hash = read_with_exif(with_exif, &blocks, &sizes_before, &peak);
+    EXPECT_EQ(read_with_exif(plain, &none, &unused, &plain_peak), hash);
+    EXPECT_TRUE(none.empty());
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0], tiff);
+    EXPECT_EQ(sizes_before, 0) << "the EXIF before the size";
+    EXPECT_LE(peak, plain_peak + 4 * KiB);
+    // Without the hook the segments pass as libjpeg passes any.
+    EXPECT_EQ(read_jpeg(with_exif).hash, read_jpeg(plain).hash);
+
+    const std::size_t in_exif = with_exif.find("Exif") + 1000;
+    jpeg_rows rows;
+    rows.on_exif = [](const uint8_t*, std::size_t) { ADD_FAILURE() << "a cut EXIF handed on"; };
+    rows.on_size = [](uint32_t, uint32_t) { return 1; };
+    rows.on_row = [](uint32_t, const uint16_t*) {};
+    source cut;
+    cut.head = with_exif.substr(0, in_exif);
+    read_result result;
+    EXPECT_FALSE(jpeg_read_rows(cut.fn(), "in", rows, &result));
+    EXPECT_EQ(read_result_line(result), "in is a truncated JPEG");
+}
+
 // --- img2vexa on a pipe -----------------------------------------------------------
 
 // FF D8 FF and then zeros on standard input: img2vexa ends at once with the

@@ -25,6 +25,9 @@ std::string make_jpeg(const jpeg_recipe& r)
         c.num_scans = static_cast<int>(r.scans.size());
     }
     jpeg_start_compress(&c, TRUE);
+    for (const std::string& payload : r.app1)
+        jpeg_write_marker(&c, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(payload.data()),
+                          static_cast<unsigned>(payload.size()));
     std::vector<uint8_t> row(static_cast<std::size_t>(r.width * r.components));
     while (c.next_scanline < c.image_height) {
         const int y = static_cast<int>(c.next_scanline);

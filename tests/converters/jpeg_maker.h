@@ -22,6 +22,8 @@ struct jpeg_recipe {
     // The scans in order (progressive when any has a band other than 0-63);
     // empty: libjpeg's own script.
     std::vector<jpeg_scan_info> scans;
+    // APP1 segments' payloads, written after libjpeg's own markers.
+    std::vector<std::string> app1;
     // The samples of pixel (x, y), as many as the components.
     std::function<std::vector<uint8_t>(int x, int y)> samples;
 };

@@ -421,7 +421,7 @@ TEST(picture_run, FinishedAgainUnderOptionsAfterTheSums)
     }
 }
 
-// The options that change the sums: size, fit, levels, and the map's
+// The options that change the sums: size, fit, orientation, levels, and the map's
 // colours for a map alone.
 TEST(picture_run, SameSumsOnlyForTheSameSizeFitAndLevels)
 {
@@ -439,6 +439,8 @@ TEST(picture_run, SameSumsOnlyForTheSameSizeFitAndLevels)
         {"another height", with(grey, [](picture_options& o) { o.width = 64; o.height = 24; }),
          with(grey, [](picture_options& o) { o.width = 64; o.height = 48; }), false},
         {"another fit", grey, with(grey, [](picture_options& o) { o.fit = picture_fit::fill; }), false},
+        {"another orientation", with(grey, [](picture_options& o) { o.orientation = 1; }),
+         with(grey, [](picture_options& o) { o.orientation = 6; }), false},
         {"rank", grey, with(grey, [](picture_options& o) { o.levels = picture_levels::rank; }), false},
         {"a map", grey, map, false},
         {"another map", map, with(map, [](picture_options& o) { o.map[2] = 0x306230; }), false},

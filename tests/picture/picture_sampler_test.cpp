@@ -111,6 +111,47 @@ TEST(picture_sampler, IsTheAreaMeanOfItsDefinition)
     }
 }
 
+// Turned by each EXIF orientation, the stored rows as they come make the
+// area mean of the turned picture's definition: every placement, and the
+// reductions with sides that are no whole number of reduced pixels (whose
+// short last pixel is then at the shown picture's first edge), through
+// whole rows and rows many at a time.
+TEST(picture_sampler, TurnedRowsAreTheAreaMeanOfTheTurnedPicture)
+{
+    const uint32_t sizes[][2] = {{97, 61}, {7, 200}, {13, 5}, {300, 250}, {32, 16}};
+    uint32_t seed = 50;
+    for (const auto& size : sizes) {
+        for (picture_fit fit : {picture_fit::fit, picture_fit::fill, picture_fit::stretch}) {
+            for (int reduction : {1, 8}) {
+                for (int o = 1; o <= 8; ++o) {
+                    const uint32_t w = size[0], h = size[1];
+                    const uint32_t sw = o >= 5 ? h : w, sh = o >= 5 ? w : h;  // as shown
+                    const picture_geometry g = picture_place(sw, sh, 48, 48, fit);
+                    const uint32_t rw = (w + reduction - 1) / reduction, rh = (h + reduction - 1) / reduction;
+                    const std::vector<uint32_t> values = random_values(std::size_t(rw) * rh, seed++, 1u << 24);
+                    const std::vector<uint64_t> want = reference_turned_sums(g, w, h, reduction, o, values);
+                    for (uint32_t batch : {0u, 4u}) {
+                        picture_sampler s(g, w, h, reduction, 1, o);
+                        for (uint32_t y = 0; y < s.rows(); y += batch == 0 ? 1 : batch) {
+                            const uint32_t* row = &values[static_cast<std::size_t>(y) * rw];
+                            if (batch == 0)
+                                s.add_row(y, row);
+                            else
+                                s.add_rows(y, std::min(batch, s.rows() - y), row);
+                        }
+                        std::vector<uint64_t> got;
+                        for (int y = 0; y < g.y.count; ++y)
+                            for (int x = 0; x < g.x.count; ++x)
+                                got.push_back(s.sum(0, x, y));
+                        ASSERT_EQ(got, want) << w << "x" << h << " fit " << int(fit) << " reduction " << reduction
+                                             << " orientation " << o << " batch " << batch;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Rows added many at a time (the runs of rows that weigh the same summed
 // first) give the sums of rows added one by one: narrow and tall pictures,
 // runs that begin and end at target rows' edges or across them.
