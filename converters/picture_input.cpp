@@ -159,9 +159,18 @@ bool picture_read(const picture_read_fn& read, const char* name, const picture_r
 bool picture_read_run(const picture_read_fn& read, const char* name, const picture_options& opt,
                       std::optional<picture_run>* run, read_result* r)
 {
+    return picture_read_run_sized(read, name, opt, nullptr, run, r);
+}
+
+bool picture_read_run_sized(const picture_read_fn& read, const char* name, const picture_options& opt,
+                            const picture_size_for_fn& size_for, std::optional<picture_run>* run, read_result* r)
+{
     picture_rows rows;
     rows.on_size = [&](uint32_t width, uint32_t height, bool may_reduce) {
-        run->emplace(opt, width, height, may_reduce);
+        picture_options sized = opt;
+        if (size_for)
+            size_for(width, height, &sized);
+        run->emplace(sized, width, height, may_reduce);
         return (*run)->reduction();
     };
     rows.on_pixels = [&](uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba) { (*run)->pixels(y, x, n, rgba); };
