@@ -232,6 +232,8 @@ img2vexa_verdict img2vexa_read_options_for(arg_set* args, const char* prog, std:
     const int params = args_count(args) - first_params;
     if (params < min_params || params > max_params)
         return {img2vexa_verdict::parameters};
+    if (g.screen && tool_is_standard(args_param(args, first_params + 2)))
+        return {img2vexa_verdict::clash, "-screen makes a folder, not standard output"};
 
     opt->fit = g.fill ? picture_fit::fill : g.stretch ? picture_fit::stretch : picture_fit::fit;
     opt->normalise = g.normalise;

@@ -436,6 +436,11 @@ TEST(img2vexa_usage, NamesTheOptionThenTheUsage)
         EXPECT_EQ(r.err, c.first_line + "\r\n" + USAGE_LINE) << c.options[0];
     }
     EXPECT_EQ(read_file(dir.file("out.vxa")), "old");
+    // -screen's folder cannot be standard output.
+    const run_result to_stdout = img2vexa({"-screen", dir.file("in.png"), "-"});
+    EXPECT_EQ(to_stdout.status, 1);
+    EXPECT_EQ(to_stdout.out, "");
+    EXPECT_EQ(to_stdout.err, "img2vexa: -screen makes a folder, not standard output\r\n" + USAGE_LINE);
 
     // Not two file names: the usage line alone.
     for (const std::vector<std::string>& files :

@@ -513,6 +513,8 @@ TEST(picture_run, SameSumsOnlyForTheSameSizeFitAndLevels)
              o.gamma_milli = 2000;
          }), true},
         {"margins and -r", grey, with(grey, [](picture_options& o) { o.background = 3; o.reverse = true; }), true},
+        {"tall pixels", grey, with(grey, [](picture_options& o) { o.tall = true; }), false},
+        {"alpha over another grey", map, with(map, [](picture_options& o) { o.alpha = 2; }), false},
     };
     for (const sums_case& c : cases) {
         EXPECT_EQ(picture_same_sums(c.a, c.b), c.same) << c.what;
