@@ -1,6 +1,8 @@
 // Where a picture lands: -fit, -fill, -stretch, and the decoder's reduction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "picture_geometry.h"
 
 namespace {
@@ -100,6 +102,8 @@ TEST(picture_place, TallPixelsKeepTheAspectAsSeen)
         // Wide: 1600 x 400 is 640 x 160 as seen, 80 rows, centred; -fill
         // keeps the middle 533 1/3 columns.
         {1600, 400, 640, 240, picture_fit::fit, 0, 640, 80, 80, 0, 0, 2.5, 5},
+        // High: 1000 x 2000 is 240 x 480 as seen, 240 columns centred.
+        {1000, 2000, 640, 240, picture_fit::fit, 200, 240, 0, 240, 0, 0, 1000.0 / 240, 2000.0 / 240},
         {1600, 400, 640, 240, picture_fit::fill, 0, 640, 0, 240, 1600.0 / 3, 0, 5.0 / 6, 5.0 / 3},
         // Smaller: the largest whole factor as seen (40 x 60: 8, 320 x 480
         // as seen; 100 x 95: 5, 475 rows as seen rounded to 238).
@@ -122,6 +126,45 @@ TEST(picture_place, TallPixelsKeepTheAspectAsSeen)
         for (const picture_axis* a : {&g.x, &g.y}) {
             const uint64_t n = a == &g.x ? c.w : c.h;
             EXPECT_LE(a->start + static_cast<uint64_t>(a->count) * a->step, n * a->unit);
+        }
+    }
+}
+
+// Over pictures of many shapes, with square and tall target pixels and
+// every target size that a run takes (the vexa sizes and the screen):
+// what shows the picture lies inside the target and inside the picture,
+// and -fit keeps the aspect as seen to within the rounding of a pixel.
+TEST(picture_place, EveryShapeLiesInsideTargetAndPicture)
+{
+    const int targets[][2] = {{48, 48}, {32, 32}, {64, 24}, {640, 240}, {1, 1}, {37, 5}};
+    const uint32_t sides[] = {1, 2, 3, 7, 24, 47, 48, 49, 239, 240, 241, 480, 639, 640, 641, 1000, 4001};
+    for (const auto& t : targets) {
+        for (uint32_t w : sides) {
+            for (uint32_t h : sides) {
+                for (int aspect : {1, 2}) {
+                    for (picture_fit fit : {picture_fit::fit, picture_fit::fill, picture_fit::stretch}) {
+                        const picture_geometry g = picture_place(w, h, t[0], t[1], fit, aspect);
+                        SCOPED_TRACE(testing::Message() << w << "x" << h << " -" << fit_name(fit) << " aspect " << aspect
+                                                        << " into " << t[0] << "x" << t[1]);
+                        ASSERT_GE(g.x.offset, 0);
+                        ASSERT_GE(g.y.offset, 0);
+                        ASSERT_GE(g.x.count, 1);
+                        ASSERT_GE(g.y.count, 1);
+                        ASSERT_LE(g.x.offset + g.x.count, t[0]);
+                        ASSERT_LE(g.y.offset + g.y.count, t[1]);
+                        ASSERT_LE(g.x.start + static_cast<uint64_t>(g.x.count) * g.x.step, w * g.x.unit);
+                        ASSERT_LE(g.y.start + static_cast<uint64_t>(g.y.count) * g.y.step, h * g.y.unit);
+                        if (fit == picture_fit::fit && g.x.count > 1 && g.y.count > 1) {
+                            // Seen, the shown box is w : h, a side off by at
+                            // most a rounded pixel: |cw h - ch aspect w| no
+                            // more than a column's h or a row's aspect w.
+                            const int64_t cw = g.x.count, ch = g.y.count;
+                            const int64_t off = cw * int64_t(h) - ch * aspect * int64_t(w);
+                            EXPECT_LE(off < 0 ? -off : off, std::max<int64_t>(h, int64_t(aspect) * w));
+                        }
+                    }
+                }
+            }
         }
     }
 }
