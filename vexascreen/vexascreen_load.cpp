@@ -107,14 +107,15 @@ int vs_load(arg_set* args)
             --i;
         }
     }
+    // After "load": the picture, or the picture, a column and a row.
     const img2vexa_verdict verdict = img2vexa_read_options_for(args, "load", table, g, &opt, 1, 1, 3);
+    const bool bad_count = verdict.what == img2vexa_verdict::parameters ||
+                           (verdict.what == img2vexa_verdict::ok && args_count(args) == 3);
     if (verdict.what == img2vexa_verdict::clash)
         plat_printf(PLAT_STDERR, "load: %s\n", verdict.text);
-    if (verdict.what == img2vexa_verdict::ok && args_count(args) == 3)
+    if (bad_count)
         plat_puts(PLAT_STDERR, "load: give a picture, and perhaps a column and a row\n");
-    if (verdict.what == img2vexa_verdict::parameters)
-        plat_puts(PLAT_STDERR, "load: give a picture, and perhaps a column and a row\n");
-    if (verdict.what != img2vexa_verdict::ok || args_count(args) == 3)
+    if (verdict.what != img2vexa_verdict::ok || bad_count)
         return TOOL_USAGE;
     const int16_t x = args_count(args) == 4 ? tool_coord(args_param(args, 3)) : 0;
     const int16_t y = args_count(args) == 4 ? tool_coord(args_param(args, 4)) : 0;
