@@ -10,6 +10,7 @@
 #include "host_file.h"
 #include "img2vexa_options.h"
 #include "img2vexa_sheet.h"
+#include "img2vexa_screen.h"
 #include "picture.h"
 #include "picture_input.h"
 #include "tool_files.h"
@@ -29,7 +30,8 @@ constexpr const char* HELP_BEFORE =
     "usage: img2vexa [options] picture vexa_file\n"
     "  picture      a PNG or a JPEG (known by its content); - is standard input\n"
     "  vexa_file    the vexa image to write; - is standard output (with -sheet,\n"
-    "               the start of the cells' file names: vexa_file-ROW-COL.vxa)\n"
+    "               the start of the cells' file names: vexa_file-ROW-COL.vxa;\n"
+    "               with -screen, the folder to make)\n"
     "\n";
 
 constexpr const char* HELP_AFTER =
@@ -37,10 +39,12 @@ constexpr const char* HELP_AFTER =
     "Greys are mixed in linear light (the sRGB curve), so that a dithered area\n"
     "shows the light of the picture there. Level 0 is white, 3 black.\n";
 
-// Reads the picture into img.  False after one line naming the file: the
+// Reads the picture into img, or (-screen: levels non-null) the whole
+// screen's levels into *levels.  False after one line naming the file: the
 // refusal to open it (said by tool_open_read), or the reader's result, or
 // this program's own, through the reporter.
-bool convert(const picture_options& opt, const char* path, const char* name, vexa_image* img)
+bool convert(const picture_options& opt, const char* path, const char* name, vexa_image* img,
+             std::vector<uint8_t>* levels)
 {
     const int fd = tool_open_read(path);  // a refusal is said there
     if (fd < 0)
@@ -50,7 +54,7 @@ bool convert(const picture_options& opt, const char* path, const char* name, vex
     read_result why;
     bool ok = picture_read_run(source, name, opt, &run, &why);
     tool_close(fd);
-    if (ok && run->finish(img) == picture_status::too_many_colours) {
+    if (ok && (levels != nullptr ? run->finish_levels(levels) : run->finish(img)) == picture_status::too_many_colours) {
         why = read_failed(read_status::too_many_colours, name);
         ok = false;
     }
@@ -95,12 +99,17 @@ int main(int argc, char** argv)
     if (g.sheet_width > 0) {
         status = img2vexa_sheet(opt, g.sheet_width, g.sheet_height, g.keep_empty, in, tool_file_label(in, true),
                                 args_param(args, 2));
-        args_free(args);
-        vexa_free(img);
-        return status;
+    } else if (g.screen) {
+        std::vector<uint8_t> levels;
+        status = convert(opt, in, tool_file_label(in, true), img, &levels) &&
+                         img2vexa_write_screen(levels, args_param(args, 2))
+                     ? TOOL_DONE
+                     : TOOL_FAILED;
+    } else {
+        status = convert(opt, in, tool_file_label(in, true), img, nullptr) && tool_save_vexa(img, args_param(args, 2))
+                     ? TOOL_DONE
+                     : TOOL_FAILED;
     }
-    status = convert(opt, in, tool_file_label(in, true), img) && tool_save_vexa(img, args_param(args, 2)) ? TOOL_DONE
-                                                                                                          : TOOL_FAILED;
     args_free(args);
     vexa_free(img);
     return status;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "img2vexa_palette.h"
 #include "tool_files.h"
 #include "tool_help.h"
 
@@ -204,15 +205,38 @@ std::vector<tool_option> img2vexa_options(picture_options* opt, img2vexa_given* 
                     "               darkest, become levels 0 to 3 (2 colours: 0 and 3)\n"
                     "  -levels:grey the picture's greys (the default)\n")
             .checked_at(2),
-        tool_option{"map", "four colours RRGGBB, as in -map:9bbc0f,8bac0f,306230,0f380f",
+        tool_option{"map", "four colours RRGGBB, as in -map:9bbc0f,8bac0f,306230,0f380f, or @FILE",
                     [opt, g](const char* value) {
                         g->map = true;
+                        // @FILE: a palette file's four colours, read now; a
+                        // file refused is said once the table is read (the
+                        // first such, as every occurrence is checked).
+                        if (value != nullptr && value[0] == '@' && value[1] != '\0') {
+                            std::string why;
+                            if (!img2vexa_read_palette(value + 1, &opt->map, &why) && g->map_file_refused.empty())
+                                g->map_file_refused = why;
+                            return true;
+                        }
                         return parse_map(value, &opt->map);
                     },
                     "[-map:C0,C1,C2,C3]",
                     "  -map:C0,C1,C2,C3  the colours (RRGGBB) that stand for levels 0 to 3: each\n"
-                    "               pixel takes the level of the nearest\n"}
+                    "               pixel takes the level of the nearest\n"
+                    "  -map:@FILE   the four colours from a palette file: GIMP (.gpl), JASC\n"
+                    "               (.pal) or lines of RRGGBB, known by its first line\n"}
             .checked_at(2),
+        tool_number("alpha", 0, 3, &opt->alpha, "[-alpha:L]",
+                    "  -alpha:L     lay transparent pixels over level L's grey, 0 to 3 (0: white,\n"
+                    "               the default)\n")
+            .checked_at(2),
+        tool_flag("tall", &opt->tall, "[-tall]",
+                  "  -tall        the target's pixels twice as high as wide, as the screen's 4:3\n"
+                  "               view shows them: -fit and -fill keep the aspect seen there\n"),
+        tool_flag("screen", &g->screen, "[-screen]",
+                  "  -screen      the whole screen: the picture fitted to 640 x 240, written\n"
+                  "               into the new folder vexa_file as the 100 tiles T00.VXA to\n"
+                  "               T99.VXA (row by row, 64 x 24 each) and SHOW.BAT, which draws\n"
+                  "               them with vexashow; not with -size\n"),
         tool_flag("r", &g->reverse, "[-r]", "  -r           every level reversed, margins included\n").shown_at(1),
         tool_option{"sheet", "a cell of 48x48, 32x32 or 64x24 pixels or a whole multiple of one up to 8 times, as in -sheet:96x96",
                     [g](const char* value) { return parse_sheet(value, &g->sheet_width, &g->sheet_height); },
@@ -235,6 +259,13 @@ std::string img2vexa_usage(const char* prog, std::span<const tool_option> table)
 img2vexa_verdict img2vexa_read_options(arg_set* args, const char* prog, std::span<const tool_option> table,
                                        const img2vexa_given& g, picture_options* opt)
 {
+    return img2vexa_read_options_for(args, prog, table, g, opt, 0, 2, 2);
+}
+
+img2vexa_verdict img2vexa_read_options_for(arg_set* args, const char* prog, std::span<const tool_option> table,
+                                           const img2vexa_given& g, picture_options* opt, int first_params,
+                                           int min_params, int max_params)
+{
     if (!tool_read_options(args, table, prog))
         return {img2vexa_verdict::bad_option};
     if (g.fit + g.fill + g.stretch > 1)
@@ -243,6 +274,12 @@ img2vexa_verdict img2vexa_read_options(arg_set* args, const char* prog, std::spa
         return {img2vexa_verdict::clash, "-map and -levels exclude each other"};
     if (g.keep_empty && g.sheet_width == 0)
         return {img2vexa_verdict::clash, "-keep-empty goes with -sheet"};
+    if (g.screen && g.sheet_width > 0)
+        return {img2vexa_verdict::clash, "-sheet and -screen exclude each other"};
+    if (g.screen && g.size != nullptr)
+        return {img2vexa_verdict::clash, "-size and -screen exclude each other"};
+    if (!g.map_file_refused.empty())
+        return {img2vexa_verdict::clash, g.map_file_refused.c_str()};
     const vexa_size_row* sheet_size = nullptr;
     if (g.sheet_width > 0) {
         // The cell's vexa size: -size's, else the one at the smallest scale.
@@ -255,10 +292,13 @@ img2vexa_verdict img2vexa_read_options(arg_set* args, const char* prog, std::spa
         if (sheet_size == nullptr)
             return {img2vexa_verdict::clash, "-sheet's cells are not -size's nor a whole multiple of it up to 8 times"};
     }
-    if (args_count(args) != 2)
+    const int params = args_count(args) - first_params;
+    if (params < min_params || params > max_params)
         return {img2vexa_verdict::parameters};
-    if (sheet_size != nullptr && tool_is_standard(args_param(args, 2)))
+    if (sheet_size != nullptr && tool_is_standard(args_param(args, first_params + 2)))
         return {img2vexa_verdict::clash, "-sheet writes files vexa_file-ROW-COL.vxa: vexa_file cannot be -"};
+    if (g.screen && tool_is_standard(args_param(args, first_params + 2)))
+        return {img2vexa_verdict::clash, "-screen makes a folder, not standard output"};
 
     opt->fit = g.fill ? picture_fit::fill : g.stretch ? picture_fit::stretch : picture_fit::fit;
     opt->normalise = g.normalise;
@@ -266,6 +306,10 @@ img2vexa_verdict img2vexa_read_options(arg_set* args, const char* prog, std::spa
     if (g.size != nullptr) {
         opt->width = g.size->width;
         opt->height = g.size->height;
+    }
+    if (g.screen) {
+        opt->width = PICTURE_MAX_WIDTH;
+        opt->height = PICTURE_MAX_HEIGHT;
     }
     if (g.dither >= 0)
         opt->dither = DITHERS[g.dither].mode;

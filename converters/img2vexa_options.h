@@ -30,6 +30,12 @@ constexpr const char* IMG2VEXA_PARAMS = "picture vexa_file";
 // the choices as an index into their words (-1 when not given).
 struct img2vexa_given {
     bool fit = false, fill = false, stretch = false, normalise = false, reverse = false, map = false;
+    // -map:@FILE: why the file's colours were refused (empty when they
+    // were not), said as a usage error once the table is read.
+    std::string map_file_refused;
+    // -screen: the second parameter a folder for the whole screen's tiles
+    // (img2vexa_screen.h), the target 640 x 240.
+    bool screen = false;
     const vexa_size_row* size = nullptr;
     int dither = -1;
     int levels = -1;
@@ -61,7 +67,7 @@ struct img2vexa_verdict {
         ok,          // the options are in opt, and there are two parameters
         bad_option,  // the table refused one: tool_read_options has said why
         clash,       // two options that exclude each other (or one that needs
-                     // another): text says which
+                     // another), or -map's file refused: text says which, or why
         parameters,  // not two parameters: the usage line says what is wanted
     } what = ok;
     const char* text = nullptr;  // clash: "-map and -levels exclude each other"
@@ -72,3 +78,9 @@ struct img2vexa_verdict {
 // option given more than once, each is checked and the last one counts.
 img2vexa_verdict img2vexa_read_options(arg_set* args, const char* prog, std::span<const tool_option> table,
                                        const img2vexa_given& g, picture_options* opt);
+// The same for another program that takes img2vexa's options (vexascreen
+// load): from min_params to max_params parameters after its own first ones
+// (first_param of them, which are not counted).
+img2vexa_verdict img2vexa_read_options_for(arg_set* args, const char* prog, std::span<const tool_option> table,
+                                           const img2vexa_given& g, picture_options* opt, int first_params,
+                                           int min_params, int max_params);

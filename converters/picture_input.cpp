@@ -162,6 +162,12 @@ bool picture_read(const picture_read_fn& read, const char* name, const picture_r
 bool picture_read_run(const picture_read_fn& read, const char* name, const picture_options& opt,
                       std::optional<picture_run>* run, read_result* r)
 {
+    return picture_read_run_sized(read, name, opt, nullptr, run, r);
+}
+
+bool picture_read_run_sized(const picture_read_fn& read, const char* name, const picture_options& opt,
+                            const picture_size_for_fn& size_for, std::optional<picture_run>* run, read_result* r)
+{
     picture_rows rows;
     // The orientation the picture's EXIF gives, where opt leaves it to the
     // picture; 1 where it has none.
@@ -171,7 +177,14 @@ bool picture_read_run(const picture_read_fn& read, const char* name, const pictu
         rows.on_exif = [&](const uint8_t* data, std::size_t n) { turned.orientation = exif_orientation(data, n); };
     }
     rows.on_size = [&](uint32_t width, uint32_t height, bool may_reduce) {
-        run->emplace(turned, width, height, may_reduce);
+        // The size chosen for the picture as shown, turned where its
+        // orientation swaps the sides.
+        picture_options sized = turned;
+        if (size_for) {
+            const bool swapped = turned.orientation >= 5;
+            size_for(swapped ? height : width, swapped ? width : height, &sized);
+        }
+        run->emplace(sized, width, height, may_reduce);
         return (*run)->reduction();
     };
     rows.on_pixels = [&](uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba) { (*run)->pixels(y, x, n, rgba); };

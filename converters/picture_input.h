@@ -83,3 +83,9 @@ bool picture_read(const picture_read_fn& read, const char* name, const picture_r
 // every row is in; finishing it is the caller's (picture_run::finish).
 bool picture_read_run(const picture_read_fn& read, const char* name, const picture_options& opt,
                       std::optional<picture_run>* run, read_result* r);
+// The same, the run's size chosen once the picture's is known: size_for is
+// handed the picture's width and height and opt's copy, whose width and
+// height it may set (vexascreen load: a picture at its own size).
+using picture_size_for_fn = std::function<void(uint32_t width, uint32_t height, picture_options* opt)>;
+bool picture_read_run_sized(const picture_read_fn& read, const char* name, const picture_options& opt,
+                            const picture_size_for_fn& size_for, std::optional<picture_run>* run, read_result* r);

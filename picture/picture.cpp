@@ -11,7 +11,11 @@ namespace {
 
 int channels_of(picture_levels levels) { return levels == picture_levels::grey ? 1 : 4; }
 
-uint32_t over_white(uint32_t value, uint32_t alpha) { return (value * alpha + 65535u * (65535u - alpha) + 32767u) / 65535u; }
+// A sample laid over the backdrop grey by its alpha.
+uint32_t over(uint32_t value, uint32_t alpha, uint32_t backdrop)
+{
+    return (value * alpha + backdrop * (65535u - alpha) + 32767u) / 65535u;
+}
 
 uint32_t luma(uint32_t r, uint32_t g, uint32_t b)
 {
@@ -35,10 +39,10 @@ constexpr std::array<uint32_t, 65536> make_linear_table()
 constexpr std::array<uint32_t, 65536> LINEAR_TABLE = make_linear_table();
 
 // picture_grey of the 16-bit samples.
-inline uint32_t grey_of(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+inline uint32_t grey_of(uint32_t r, uint32_t g, uint32_t b, uint32_t a, uint32_t backdrop)
 {
     const uint32_t c = luma(r, g, b);
-    return a == 65535 ? c : over_white(c, a);
+    return a == 65535 ? c : over(c, a, backdrop);
 }
 
 // The i-th sample of a stored row at a depth of 8 bits or fewer.
@@ -50,23 +54,24 @@ inline uint32_t low_sample(const uint8_t* row, std::size_t i, int depth)
 
 // Light of the pixels of a stored row, get(i) its i-th sample scaled to 16
 // bits: the colour type looked at once for the pixels, not for each.
-// key: tRNS's colour scaled to 16 bits, where keyed.
+// key: tRNS's colour scaled to 16 bits, where keyed; backdrop: the grey
+// alpha is laid over.
 template <typename Get>
-void light_of_samples(const picture_stored_format& f, const uint32_t* key, const Get& get, uint32_t x0, uint32_t n,
-                      uint32_t* out)
+void light_of_samples(const picture_stored_format& f, const uint32_t* key, uint32_t backdrop, const Get& get,
+                      uint32_t x0, uint32_t n, uint32_t* out)
 {
     const uint32_t end = x0 + n;
     switch (f.colour) {
     case picture_colour::grey:  // 16 bits (fewer take a table)
         for (uint32_t x = x0; x < end; ++x, ++out) {
             const uint32_t v = get(x);
-            *out = LINEAR_TABLE[f.keyed && v == key[0] ? grey_of(v, v, v, 0) : v];
+            *out = LINEAR_TABLE[f.keyed && v == key[0] ? backdrop : v];
         }
         break;
     case picture_colour::grey_alpha:
         for (uint32_t x = x0; x < end; ++x, ++out) {
             const uint32_t v = get(2 * static_cast<std::size_t>(x));
-            *out = LINEAR_TABLE[grey_of(v, v, v, get(2 * static_cast<std::size_t>(x) + 1))];
+            *out = LINEAR_TABLE[grey_of(v, v, v, get(2 * static_cast<std::size_t>(x) + 1), backdrop)];
         }
         break;
     case picture_colour::rgb:
@@ -74,13 +79,13 @@ void light_of_samples(const picture_stored_format& f, const uint32_t* key, const
             const std::size_t i = 3 * static_cast<std::size_t>(x);
             const uint32_t r = get(i), g = get(i + 1), b = get(i + 2);
             const bool keyed = f.keyed && r == key[0] && g == key[1] && b == key[2];
-            *out = LINEAR_TABLE[keyed ? grey_of(r, g, b, 0) : luma(r, g, b)];
+            *out = LINEAR_TABLE[keyed ? backdrop : luma(r, g, b)];
         }
         break;
     case picture_colour::rgba:
         for (uint32_t x = x0; x < end; ++x, ++out) {
             const std::size_t i = 4 * static_cast<std::size_t>(x);
-            *out = LINEAR_TABLE[grey_of(get(i), get(i + 1), get(i + 2), get(i + 3))];
+            *out = LINEAR_TABLE[grey_of(get(i), get(i + 1), get(i + 2), get(i + 3), backdrop)];
         }
         break;
     case picture_colour::palette:
@@ -147,20 +152,27 @@ std::array<int, 4> rank_levels(int n, uint32_t grey_of_middle)
 bool picture_same_sums(const picture_options& a, const picture_options& b)
 {
     return a.width == b.width && a.height == b.height && a.fit == b.fit && a.orientation == b.orientation &&
+           a.tall == b.tall && a.alpha == b.alpha &&
            a.levels == b.levels &&
            (a.levels != picture_levels::map || a.map == b.map);
 }
 
-uint32_t picture_grey(const uint16_t* rgba) { return grey_of(rgba[0], rgba[1], rgba[2], rgba[3]); }
+uint32_t picture_backdrop(int alpha_level) { return VEXA_GREY[alpha_level & 3] * 257u; }
+
+uint32_t picture_grey(const uint16_t* rgba, uint32_t backdrop)
+{
+    return grey_of(rgba[0], rgba[1], rgba[2], rgba[3], backdrop);
+}
 
 uint32_t picture_linear_of_grey(uint32_t grey) { return LINEAR_TABLE[grey]; }
 
-std::array<uint32_t, 3> picture_over_white(const uint16_t* rgba)
+std::array<uint32_t, 3> picture_over(const uint16_t* rgba, uint32_t backdrop)
 {
-    return {over_white(rgba[0], rgba[3]), over_white(rgba[1], rgba[3]), over_white(rgba[2], rgba[3])};
+    return {over(rgba[0], rgba[3], backdrop), over(rgba[1], rgba[3], backdrop), over(rgba[2], rgba[3], backdrop)};
 }
 
-picture_stored_light::picture_stored_light(const picture_stored_format& format) : format_(format)
+picture_stored_light::picture_stored_light(const picture_stored_format& format, uint32_t backdrop)
+    : format_(format), backdrop_(backdrop)
 {
     const picture_stored_format& f = format_;
     const uint32_t unit = 65535u / ((1u << f.depth) - 1);  // exact at 1, 2, 4, 8 and 16 bits
@@ -169,12 +181,12 @@ picture_stored_light::picture_stored_light(const picture_stored_format& format) 
     if (f.colour == picture_colour::palette) {
         for (std::size_t i = 0; i < 256; ++i) {
             const uint8_t* e = f.palette[i];
-            light_[i] = LINEAR_TABLE[grey_of(e[0] * 257u, e[1] * 257u, e[2] * 257u, e[3] * 257u)];
+            light_[i] = LINEAR_TABLE[grey_of(e[0] * 257u, e[1] * 257u, e[2] * 257u, e[3] * 257u, backdrop_)];
         }
     } else if (f.colour == picture_colour::grey && f.depth <= 8) {
         for (uint32_t v = 0; v < (1u << f.depth); ++v) {
             const uint32_t g = v * unit;
-            light_[v] = LINEAR_TABLE[f.keyed && v == f.key[0] ? grey_of(g, g, g, 0) : g];
+            light_[v] = LINEAR_TABLE[f.keyed && v == f.key[0] ? backdrop_ : g];
         }
     }
 }
@@ -193,24 +205,24 @@ void picture_stored_light::convert(const uint8_t* row, uint32_t x0, uint32_t n, 
         }
     } else if (f.depth == 16) {
         light_of_samples(
-            f, key_, [row](std::size_t i) { return static_cast<uint32_t>(row[2 * i]) << 8 | row[2 * i + 1]; }, x0, n,
-            out);
+            f, key_, backdrop_,
+            [row](std::size_t i) { return static_cast<uint32_t>(row[2 * i]) << 8 | row[2 * i + 1]; }, x0, n, out);
     } else {  // 8 bits, each sample v standing for v * 257
-        light_of_samples(f, key_, [row](std::size_t i) { return row[i] * 257u; }, x0, n, out);
+        light_of_samples(f, key_, backdrop_, [row](std::size_t i) { return row[i] * 257u; }, x0, n, out);
     }
 }
 
 picture_run::picture_run(const picture_options& opt, uint32_t width, uint32_t height, bool may_reduce)
     : opt_(opt), geometry_(picture_turn_of(opt.orientation).transposed
-                               ? picture_place(height, width, opt.width, opt.height, opt.fit)
-                               : picture_place(width, height, opt.width, opt.height, opt.fit)),
+                               ? picture_place(height, width, opt.width, opt.height, opt.fit, opt.tall ? 2 : 1)
+                               : picture_place(width, height, opt.width, opt.height, opt.fit, opt.tall ? 2 : 1)),
       reduction_(may_reduce ? picture_reduction(geometry_) : 1),
       sampler_(geometry_, width, height, reduction_, channels_of(opt.levels), opt.orientation),
       // As many values as are taken at once: PIECE, or all the rows' pixels
       // where they are fewer.
       values_(static_cast<std::size_t>(
           std::min<uint64_t>(PIECE, static_cast<uint64_t>(sampler_.row_width()) * sampler_.rows()))),
-      linear_(LINEAR_TABLE.data())
+      linear_(LINEAR_TABLE.data()), backdrop_(picture_backdrop(opt.alpha))
 {
 }
 
@@ -273,11 +285,11 @@ void picture_run::values_of(uint32_t n, const uint16_t* rgba)
 {
     if (opt_.levels == picture_levels::grey) {
         for (uint32_t i = 0; i < n; ++i)
-            values_[i] = linear_[picture_grey(rgba + 4 * static_cast<std::size_t>(i))];
+            values_[i] = linear_[picture_grey(rgba + 4 * static_cast<std::size_t>(i), backdrop_)];
     } else {  // map
         for (uint32_t i = 0; i < n; ++i)
             values_[i] = static_cast<uint32_t>(
-                nearest_map_level(picture_over_white(rgba + 4 * static_cast<std::size_t>(i)), opt_.map));
+                nearest_map_level(picture_over(rgba + 4 * static_cast<std::size_t>(i), backdrop_), opt_.map));
     }
 }
 
@@ -292,7 +304,7 @@ void picture_run::piece(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba
         if (too_many_)
             return;
         for (uint32_t i = 0; i < n; ++i) {
-            const uint64_t key = key_of(picture_over_white(rgba + 4 * static_cast<std::size_t>(i)));
+            const uint64_t key = key_of(picture_over(rgba + 4 * static_cast<std::size_t>(i), backdrop_));
             const auto at = std::find(colours_.begin(), colours_.end(), key);
             if (at == colours_.end() && colours_.size() == 4) {
                 too_many_ = true;
@@ -307,7 +319,7 @@ void picture_run::piece(uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba
     sampler_.add_pixels(y, x, n, values_.data());
 }
 
-picture_status picture_run::finish(const picture_options& opt, vexa_image* out) const
+picture_status picture_run::finish_levels(const picture_options& opt, std::vector<uint8_t>* out) const
 {
     if (too_many_)
         return picture_status::too_many_colours;
@@ -357,28 +369,41 @@ picture_status picture_run::finish(const picture_options& opt, vexa_image* out) 
     const std::vector<uint8_t> levels =
         picture_dither_levels(light, cw, ch, geometry_.x.offset, geometry_.y.offset, opt.dither);
 
+    // Every pixel the margins' level, then those that show the picture.
+    const auto stored = [&opt](int level) { return static_cast<uint8_t>(opt.reverse ? 3 - level : level); };
+    const int tw = opt_.width, th = opt_.height;
+    out->assign(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th), stored(opt.background & 3));
+    const int x0 = std::max(0, geometry_.x.offset), x1 = std::min(tw, geometry_.x.offset + cw);
+    const int y0 = std::max(0, geometry_.y.offset), y1 = std::min(th, geometry_.y.offset + ch);
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* shown = levels.data() + static_cast<std::size_t>(y - geometry_.y.offset) * static_cast<std::size_t>(cw);
+        uint8_t* row = out->data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(tw);
+        for (int x = x0; x < x1; ++x)
+            row[x] = stored(shown[x - geometry_.x.offset]);
+    }
+    return picture_status::done;
+}
+
+picture_status picture_run::finish(const picture_options& opt, vexa_image* out) const
+{
+    std::vector<uint8_t> levels;
+    if (const picture_status status = finish_levels(opt, &levels); status != picture_status::done)
+        return status;
     vexa_image img = *out;
     img.size = -1;
+    img.height = 0;
+    img.width = 0;
     if (const vexa_size_row* row = vexa_size_of(opt.width, opt.height)) {
         img.size = row->size;
         img.height = row->height;
         img.width = row->width;
     }
-    // Every pixel the margins' level, four a byte, then those that show
-    // the picture set: the same pixels as each set in turn.
-    const auto stored = [&opt](int level) { return opt.reverse ? 3 - level : level; };
-    if (img.height > 0 && img.width > 0) {
-        const int pixels = img.height * img.width;
-        std::memset(img.pixels, 0x55 * (stored(opt.background) & 3), static_cast<std::size_t>(pixels / 4));
-        for (int at = pixels & ~3; at < pixels; ++at)
-            vexa_set_pixel(&img, at % img.width, at / img.width, stored(opt.background));
-    }
-    const int x0 = std::max(0, geometry_.x.offset), x1 = std::min<int>(img.width, geometry_.x.offset + cw);
-    const int y0 = std::max(0, geometry_.y.offset), y1 = std::min<int>(img.height, geometry_.y.offset + ch);
-    for (int y = y0; y < y1; ++y) {
-        const uint8_t* shown = levels.data() + static_cast<std::size_t>(y - geometry_.y.offset) * static_cast<std::size_t>(cw);
-        for (int x = x0; x < x1; ++x)
-            vexa_set_pixel(&img, x, y, stored(shown[x - geometry_.x.offset]));
+    // Four pixels a byte, the leftmost in the low bits.
+    if (img.size > 0) {
+        for (int at = 0; at < img.size; ++at) {
+            const uint8_t* p = levels.data() + 4 * static_cast<std::size_t>(at);
+            img.pixels[at] = static_cast<uint8_t>(p[0] | p[1] << 2 | p[2] << 4 | p[3] << 6);
+        }
     }
     *out = img;
     return picture_status::done;

@@ -12,7 +12,8 @@
 // costs no more memory than a narrow one.
 //
 // The way through: each pixel's colour to grey (the luma weights of
-// png2vexa on the stored values), alpha laid over white; to linear light
+// png2vexa on the stored values), alpha laid over white (or another
+// level's grey); to linear light
 // (picture_srgb.h); the area mean of each target pixel (picture_sampler.h);
 // -normalise and -gamma (picture_tone.h); dithered to the four levels
 // (picture_dither.h); the margins; -r.  With a level map (rank or map) each
@@ -39,8 +40,15 @@ enum class picture_levels {
     map,   // each pixel to the nearest of four given colours, one a level
 };
 
+// The size of the target: width from 1 to PICTURE_MAX_WIDTH, height from 1
+// to PICTURE_MAX_HEIGHT (the screen's visible area).  picture_run::finish
+// makes a vexa image, which takes one of the sizes of vexa_size_table;
+// finish_levels makes a grid of levels of any of them.
+constexpr int PICTURE_MAX_WIDTH = 640;
+constexpr int PICTURE_MAX_HEIGHT = 240;
+
 struct picture_options {
-    int width = 48, height = 48;  // a vexa image's size (vexa_size_table)
+    int width = 48, height = 48;  // 1 x 1 to PICTURE_MAX_WIDTH x PICTURE_MAX_HEIGHT
     picture_fit fit = picture_fit::fit;
     picture_dither dither = picture_dither::fs;
     bool normalise = false;
@@ -54,11 +62,17 @@ struct picture_options {
     // fitted as shown.  0: as the picture itself says, where its reader
     // tells (picture_read_run takes its EXIF's), else as they are.
     int orientation = 0;
+    // The target's pixels twice as high as wide (the screen's 4:3 view), so
+    // that -fit and -fill keep the picture's aspect as it is seen there.
+    bool tall = false;
+    // The level whose grey (VEXA_GREY) a pixel's alpha is laid over: 0,
+    // white, as before there was a choice.
+    int alpha = 0;
 };
 
 // Whether runs of the same picture under a and b gather the same sums: the
-// same size, fit, orientation and levels (and map colours, for a map), which are all
-// that comes before the tone.  The rest (dither, -normalise, -gamma, the
+// same size, fit, orientation, pixel shape, alpha backdrop and levels (and
+// map colours, for a map), which are all that comes before the tone.  The rest (dither, -normalise, -gamma, the
 // background, -r) only changes what finish makes of the sums.
 bool picture_same_sums(const picture_options& a, const picture_options& b);
 
@@ -67,14 +81,21 @@ enum class picture_status {
     too_many_colours,  // rank: more than 4 distinct colours
 };
 
-// The grey of a pixel (16-bit samples), alpha laid over white: an equal R,
-// G and B stay as they are, other colours take 0.2126 R + 0.7152 G + 0.0722 B
-// rounded.
-uint32_t picture_grey(const uint16_t* rgba);
+// The 16-bit grey that alpha is laid over under options' alpha level: that
+// level's VEXA_GREY times 257 (level 0: 65535, white).
+uint32_t picture_backdrop(int alpha_level);
+constexpr uint32_t PICTURE_WHITE = 65535;
+
+// The grey of a pixel (16-bit samples), alpha laid over the backdrop grey
+// (white unless given): an equal R, G and B stay as they are, other colours
+// take 0.2126 R + 0.7152 G + 0.0722 B rounded.
+uint32_t picture_grey(const uint16_t* rgba, uint32_t backdrop = PICTURE_WHITE);
 // picture_linear(grey) by a table the compiler made.
 uint32_t picture_linear_of_grey(uint32_t grey);
-// Each of R, G and B laid over white by its alpha.
-std::array<uint32_t, 3> picture_over_white(const uint16_t* rgba);
+// Each of R, G and B laid over the backdrop grey by its alpha:
+// (v A + backdrop (65535 - A)) / 65535, rounded.
+std::array<uint32_t, 3> picture_over(const uint16_t* rgba, uint32_t backdrop);
+inline std::array<uint32_t, 3> picture_over_white(const uint16_t* rgba) { return picture_over(rgba, PICTURE_WHITE); }
 
 // A decoder's rows as the file stores them, for a run that takes them
 // straight to linear light (picture_run::stored_rows), with no RGBA of them:
@@ -92,10 +113,10 @@ struct picture_stored_format {
     uint16_t key[3] = {};          // at the depth: grey in key[0], or R, G, B
 };
 
-// The linear light of a stored row's pixels.
+// The linear light of a stored row's pixels, alpha laid over backdrop.
 class picture_stored_light {
 public:
-    explicit picture_stored_light(const picture_stored_format& format);
+    explicit picture_stored_light(const picture_stored_format& format, uint32_t backdrop = PICTURE_WHITE);
     // Pixels x0 to x0 + n - 1 of the stored row into out (n values); a
     // palette index must be in the palette (an entry past PLTE's reads as
     // the entry it is given).
@@ -103,6 +124,7 @@ public:
 
 private:
     picture_stored_format format_;
+    uint32_t backdrop_;
     std::array<uint32_t, 256> light_{};  // grey of 8 bits or fewer, and palette: each sample's light
     uint32_t key_[3] = {};               // tRNS's colour scaled to 16 bits
 };
@@ -132,7 +154,7 @@ public:
     // Or the rows as stored (picture_levels::grey only): their format once,
     // before the first, then count whole rows from row y, row_bytes each,
     // one after another.  The same light and sums as their RGBA.
-    void stored_format(const picture_stored_format& format) { stored_.emplace(format); }
+    void stored_format(const picture_stored_format& format) { stored_.emplace(format, backdrop_); }
     void stored_rows(uint32_t y, uint32_t count, const uint8_t* rows, std::size_t row_bytes);
     // Or an interlaced picture's passes as they come: row y's pixels x0,
     // x0 + dx, ... (n of them) packed as stored, the rows of the passes in
@@ -154,6 +176,11 @@ public:
     // with options()): a run whose rows are all in makes each of them
     // without its rows again, and stays as it is.
     picture_status finish(const picture_options& opt, vexa_image* out) const;
+    // Or the result as levels, one byte (0 to 3, as stored: -r applied) a
+    // pixel, row after row, options().width x options().height of them:
+    // the target at any size.  finish packs these same levels.
+    picture_status finish_levels(std::vector<uint8_t>* out) const { return finish_levels(opt_, out); }
+    picture_status finish_levels(const picture_options& opt, std::vector<uint8_t>* out) const;
     const picture_options& options() const { return opt_; }
 
 private:
@@ -173,6 +200,7 @@ private:
     void values_of(uint32_t n, const uint16_t* rgba);
     std::vector<uint32_t> values_;
     const uint32_t* linear_;  // picture_linear of every 16-bit grey
+    uint32_t backdrop_;       // the grey alpha is laid over
     std::optional<picture_stored_light> stored_;
     // The distinct colours seen, each 0xRRRRGGGGBBBB, for rank.
     std::vector<uint64_t> colours_;

@@ -33,13 +33,16 @@ picture_axis cut(uint32_t n, int count, uint64_t pixel_num, uint64_t pixel_den)
 
 }  // namespace
 
-picture_geometry picture_place(uint32_t width, uint32_t height, int tw, int th, picture_fit fit)
+picture_geometry picture_place(uint32_t width, uint32_t height, int tw, int th, picture_fit fit, int pixel_aspect)
 {
     picture_geometry g;
     const uint64_t w = width, h = height;
     const auto utw = static_cast<uint64_t>(tw), uth = static_cast<uint64_t>(th);
-    // Wider than the target, or as wide (width / height >= tw / th).
-    const bool wide = w * uth >= h * utw;
+    // The target's height in units of its pixels' width: the aspect as seen.
+    const uint64_t p = static_cast<uint64_t>(pixel_aspect);
+    const uint64_t seen_th = uth * p;
+    // Wider than the target, or as wide (width / height >= tw / seen_th).
+    const bool wide = w * seen_th >= h * utw;
     switch (fit) {
     case picture_fit::stretch:
         g.x = whole(width, tw, 0);
@@ -47,26 +50,30 @@ picture_geometry picture_place(uint32_t width, uint32_t height, int tw, int th, 
         break;
     case picture_fit::fill:
         if (wide) {
+            // Each target row h / th picture rows high, each column 1 / p
+            // of that wide.
             g.y = whole(height, th, 0);
-            g.x = cut(width, tw, h, uth);
+            g.x = cut(width, tw, h, seen_th);
         } else {
             g.x = whole(width, tw, 0);
-            g.y = cut(height, th, w, utw);
+            g.y = cut(height, th, p * w, utw);
         }
         break;
     case picture_fit::fit:
-        if (w <= utw && h <= uth) {
-            const uint64_t k = std::min(utw / w, uth / h);
-            const auto cw = static_cast<int>(w * k), ch = static_cast<int>(h * k);
+        if (w <= utw && h <= seen_th) {
+            // k times as wide, k / p times as high (rounded, at least one).
+            const uint64_t k = std::min(utw / w, seen_th / h);
+            const auto cw = static_cast<int>(w * k);
+            const auto ch = static_cast<int>(std::max<uint64_t>(1, (2 * h * k + p) / (2 * p)));
             g.x = whole(width, cw, (tw - cw) / 2);
             g.y = whole(height, ch, (th - ch) / 2);
         } else if (wide) {
-            // height * tw / width rows, rounded, at least one.
-            const auto ch = static_cast<int>(std::max<uint64_t>(1, (2 * h * utw + w) / (2 * w)));
+            // height * tw / (width * p) rows, rounded, at least one.
+            const auto ch = static_cast<int>(std::max<uint64_t>(1, (2 * h * utw + w * p) / (2 * w * p)));
             g.x = whole(width, tw, 0);
             g.y = whole(height, ch, (th - ch) / 2);
         } else {
-            const auto cw = static_cast<int>(std::max<uint64_t>(1, (2 * w * uth + h) / (2 * h)));
+            const auto cw = static_cast<int>(std::max<uint64_t>(1, (2 * w * seen_th + h) / (2 * h)));
             g.y = whole(height, th, 0);
             g.x = whole(width, cw, (tw - cw) / 2);
         }

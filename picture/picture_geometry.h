@@ -14,6 +14,13 @@
 //   -fill     the target covered, aspect kept, the middle of the longer side
 //             cut out (its edge pixels partly covered);
 //   -stretch  each axis scaled to the target on its own.
+//
+// The target's pixels may be taller than wide (pixel_aspect 2: each twice
+// as high as wide, as the screen's 4:3 view shows them): -fit and -fill then
+// keep the aspect that the picture has where it is seen, so a square
+// picture covers as many target columns as twice its target rows.  A
+// smaller picture is then enlarged by the largest whole factor k that fits
+// it, k times as wide and k / 2 as high (rounded); -stretch takes no heed.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +45,10 @@ struct picture_geometry {
 };
 
 // The placement of a width x height picture (both at least 1) in a target
-// of target_width x target_height.
-picture_geometry picture_place(uint32_t width, uint32_t height, int target_width, int target_height, picture_fit fit);
+// of target_width x target_height, whose pixels are pixel_aspect (1 or 2)
+// times as high as wide.
+picture_geometry picture_place(uint32_t width, uint32_t height, int target_width, int target_height, picture_fit fit,
+                               int pixel_aspect = 1);
 
 // The largest reduction (8, 4 or 2) that a decoder may apply to the picture
 // before it is resampled, such that every target pixel still covers at

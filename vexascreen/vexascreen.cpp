@@ -1,6 +1,6 @@
 // vexascreen: shows the host screen in a live window, saves it as PNG,
-// previews it as text in a terminal, clears it, writes text onto it, or cuts
-// a vexa image out of it.  The first parameter names the mode; each mode
+// previews it as text in a terminal, clears it, writes text onto it, cuts
+// a vexa image out of it, or puts a picture onto it.  The first parameter names the mode; each mode
 // takes its own parameters and options.
 #include <cstring>
 #include <string>
@@ -55,6 +55,15 @@ std::vector<vs_mode> modes()
          "the SIZE (" + sizes + ") at column X,\n"
          "row Y cut into a vexa file, -r reversed; FILE\n"
          "- is standard output"},
+        {"load", vs_load, "PICTURE [X Y] [options]",
+         "put a PNG or JPEG on the screen at column X, row Y (default 0 0) with img2vexa's options: at its "
+         "own size, a larger one fitted to the screen, or fitted to -size:WxH (up to 640x240)",
+         "a PNG or JPEG put on the screen at column X,\n"
+         "row Y (default 0 0), made as img2vexa makes\n"
+         "it (its options, -tall, -alpha, -map...): at\n"
+         "its own size, a larger one fitted to the\n"
+         "screen, or fitted to -size:WxH (up to\n"
+         "640x240); off the screen's edge not drawn"},
     };
 }
 
@@ -77,7 +86,7 @@ std::string help_of(const std::vector<vs_mode>& all)
     std::string help =
         "vexascreen shows the screen that vexashow draws on (a file standing in for\n"
         "the machine's screen memory), saves it, previews it, clears it, writes text\n"
-        "onto it, or cuts a vexa image out of it.\n"
+        "onto it, cuts a vexa image out of it, or puts a picture onto it.\n"
         "\n"
         "usage: vexascreen MODE ...\n";
     for (const vs_mode& m : all)

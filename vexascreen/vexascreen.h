@@ -106,3 +106,4 @@ int vs_term(arg_set* args);
 int vs_clear(arg_set* args);
 int vs_text(arg_set* args);
 int vs_grab(arg_set* args);
+int vs_load(arg_set* args);

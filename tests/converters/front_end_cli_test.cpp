@@ -279,7 +279,7 @@ TEST(front_end_repeats, EveryOccurrenceIsChecked)
         {"img2vexa", {"-dither:fs", "-dither:floyd"}, "img2vexa: -dither takes fs, atkinson, ordered or none\r\n"},
         {"img2vexa", {"-levels:grey", "-levels"}, "img2vexa: -levels takes grey or rank\r\n"},
         {"img2vexa", {"-map:ffffff,aaaaaa,555555,000000", "-map:ffffff"},
-         "img2vexa: -map takes four colours RRGGBB, as in -map:9bbc0f,8bac0f,306230,0f380f\r\n"},
+         "img2vexa: -map takes four colours RRGGBB, as in -map:9bbc0f,8bac0f,306230,0f380f, or @FILE\r\n"},
         {"img2vexa", {"-r", "-r=1"}, "img2vexa: -r takes no value\r\n"},
         {"vexa2png", {"-scale:2", "-scale:99"}, "vexa2png: -scale takes a whole number from 1 to 8, as in -scale:1\r\n"},
         {"vexa2png", {"-indexed", "-indexed:no"}, "vexa2png: -indexed takes no value\r\n"},

@@ -392,7 +392,7 @@ TEST(img2vexa_refusal, MissingInputAndUnwritableOutput)
 
 const std::string USAGE_LINE =
     "usage: img2vexa [-size:WxH] [-fit | -fill | -stretch] [-orient:auto|none] [-dither:fs|atkinson|ordered|none] [-normalise] "
-    "[-gamma:G] [-levels:grey|rank] [-map:C0,C1,C2,C3] [-bg:L] [-r] [-sheet:WxH] [-keep-empty] picture vexa_file\r\n";
+    "[-gamma:G] [-levels:grey|rank] [-map:C0,C1,C2,C3] [-alpha:L] [-tall] [-screen] [-bg:L] [-r] [-sheet:WxH] [-keep-empty] picture vexa_file\r\n";
 
 TEST(img2vexa_usage, NamesTheOptionThenTheUsage)
 {
@@ -418,8 +418,8 @@ TEST(img2vexa_usage, NamesTheOptionThenTheUsage)
         {{"-gamma:."}, "img2vexa: -gamma takes a number from 0.2 to 5, as in -gamma:1.8"},
         {{"-gamma:2x"}, "img2vexa: -gamma takes a number from 0.2 to 5, as in -gamma:1.8"},
         {{"-levels:colour"}, "img2vexa: -levels takes grey or rank"},
-        {{"-map:ffffff,aaaaaa,555555"}, "img2vexa: -map takes four colours RRGGBB, as in -map:9bbc0f,8bac0f,306230,0f380f"},
-        {{"-map:ffffff,aaaaaa,555555,00000g"}, "img2vexa: -map takes four colours RRGGBB, as in -map:9bbc0f,8bac0f,306230,0f380f"},
+        {{"-map:ffffff,aaaaaa,555555"}, "img2vexa: -map takes four colours RRGGBB, as in -map:9bbc0f,8bac0f,306230,0f380f, or @FILE"},
+        {{"-map:ffffff,aaaaaa,555555,00000g"}, "img2vexa: -map takes four colours RRGGBB, as in -map:9bbc0f,8bac0f,306230,0f380f, or @FILE"},
         {{"-map:ffffff,aaaaaa,555555,000000", "-levels:rank"}, "img2vexa: -map and -levels exclude each other"},
         {{"-bg:4"}, "img2vexa: -bg takes a whole number from 0 to 3, as in -bg:0"},
         {{"-fit", "-fill"}, "img2vexa: -fit, -fill and -stretch exclude each other"},
@@ -435,6 +435,9 @@ TEST(img2vexa_usage, NamesTheOptionThenTheUsage)
         {{"-sheet:96x96", "-size:64x24"}, "img2vexa: -sheet's cells are not -size's nor a whole multiple of it up to 8 times"},
         {{"-keep-empty"}, "img2vexa: -keep-empty goes with -sheet"},
         {{"-sheet:48x48", "-keep-empty:1"}, "img2vexa: -keep-empty takes no value"},
+        {{"-alpha:4"}, "img2vexa: -alpha takes a whole number from 0 to 3, as in -alpha:0"},
+        {{"-tall:2"}, "img2vexa: -tall takes no value"},
+        {{"-screen", "-size:48x48"}, "img2vexa: -size and -screen exclude each other"},
     };
     temp_dir dir;
     write_file(dir.file("in.png"), level_png(48, 48));
@@ -448,6 +451,11 @@ TEST(img2vexa_usage, NamesTheOptionThenTheUsage)
         EXPECT_EQ(r.err, c.first_line + "\r\n" + USAGE_LINE) << c.options[0];
     }
     EXPECT_EQ(read_file(dir.file("out.vxa")), "old");
+    // -screen's folder cannot be standard output.
+    const run_result to_stdout = img2vexa({"-screen", dir.file("in.png"), "-"});
+    EXPECT_EQ(to_stdout.status, 1);
+    EXPECT_EQ(to_stdout.out, "");
+    EXPECT_EQ(to_stdout.err, "img2vexa: -screen makes a folder, not standard output\r\n" + USAGE_LINE);
 
     // Not two file names: the usage line alone.
     for (const std::vector<std::string>& files :
@@ -472,7 +480,7 @@ TEST(img2vexa_usage, TakesEveryValidValue)
              {"-size:32x32", "-fill"}, {"-size:64x24", "-stretch"}, {"-fit", "-bg:3"}, {"-dither:atkinson"},
              {"-dither:ordered"}, {"-dither:none"}, {"-normalise", "-gamma:0.2"}, {"-gamma:5"}, {"-gamma:1.25"},
              {"-gamma:.5"}, {"-levels:grey"}, {"-map:#FFFFFF,#aaaaaa,555555,000000"}, {"-r"}, {"-orient:auto"},
-             {"-orient:none"}}) {
+             {"-orient:none"}, {"-alpha:3"}, {"-tall", "-fill"}}) {
         std::vector<std::string> args = opts;
         args.insert(args.end(), {dir.file("in.png"), dir.file("out.vxa")});
         const run_result r = img2vexa(args);
@@ -480,6 +488,175 @@ TEST(img2vexa_usage, TakesEveryValidValue)
         const std::size_t want = opts[0] == "-size:32x32" ? 256 : opts[0] == "-size:64x24" ? 384 : 576;
         EXPECT_EQ(read_file(dir.file("out.vxa")).size(), want) << opts[0];
     }
+}
+
+// --- -map:@FILE, -alpha, -screen ------------------------------------------
+
+// A palette file of each kind gives the image that its colours given on the
+// command line give; the kind is known by the first line, whatever the name.
+TEST(img2vexa_palette, EachKindGivesItsFourColours)
+{
+    temp_dir dir;
+    png_recipe r;
+    r.width = r.height = 16;
+    r.color_type = PNG_COLOR_TYPE_RGB;
+    const uint32_t colours[4] = {0xe0f8d0, 0x88c070, 0x346856, 0x081820};
+    r.samples = [&](int x, int y) {
+        const uint32_t c = colours[picture_level(x, y)];
+        return std::vector<uint32_t>{c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF};
+    };
+    write_file(dir.file("in.png"), make_png(r));
+    // Listed in reverse, so that the file's order is seen to count.
+    const run_result inline_map = img2vexa({"-map:081820,346856,88c070,e0f8d0", dir.file("in.png"), dir.file("want.vxa")});
+    ASSERT_EQ(inline_map.status, 0) << inline_map.err;
+    const std::string want = read_file(dir.file("want.vxa"));
+    struct file_case {
+        const char* name;
+        std::string text;
+    };
+    const file_case files[] = {
+        {"p.gpl", "GIMP Palette\nName: dark first\nColumns: 4\n# a comment\n  8  24  32\tInk\n 52 104  86 Dark\n"
+                  "136 192 112\n224 248 208 Paper\n"},
+        {"p.pal", "JASC-PAL\r\n0100\r\n4\r\n8 24 32\r\n52 104 86\r\n136 192 112\r\n224 248 208\r\n"},
+        {"p.hex", "081820\n#346856\n\n88C070\ne0f8d0"},
+        {"p.pal2", "081820\r\n346856\r\n88c070\r\ne0f8d0\r\n"},  // RRGGBB lines, whatever the name says
+    };
+    for (const file_case& f : files) {
+        write_file(dir.file(f.name), f.text);
+        const run_result res = img2vexa({"-map:@" + dir.file(f.name), dir.file("in.png"), dir.file("out.vxa")});
+        ASSERT_EQ(res.status, 0) << f.name << ": " << res.err;
+        EXPECT_EQ(read_file(dir.file("out.vxa")), want) << f.name;
+    }
+}
+
+// A palette file that is not four colours is a usage error naming it and
+// why, and nothing is written.
+TEST(img2vexa_palette, AnythingButFourColoursIsAUsageError)
+{
+    temp_dir dir;
+    write_file(dir.file("in.png"), level_png(48, 48));
+    write_file(dir.file("out.vxa"), "old");
+    struct bad_case {
+        const char* name;
+        std::string text;
+        std::string why;  // after the file's path
+    };
+    const bad_case cases[] = {
+        {"five.gpl", "GIMP Palette\n0 0 0\n1 1 1\n2 2 2\n3 3 3\n4 4 4\n", " has 5 colours, not 4"},
+        {"three.hex", "000000\n111111\n222222\n", " has 3 colours, not 4"},
+        {"one.hex", "000000\n", " has 1 colour, not 4"},
+        {"empty.hex", "", " has 0 colours, not 4"},
+        {"bad.hex", "000000\n11111\n222222\n333333\n", ": line 2 is not a colour RRGGBB"},
+        {"bad.gpl", "GIMP Palette\n0 0 0\n1 1 256\n", ": line 3 is not a colour"},
+        {"count.pal", "JASC-PAL\n0100\n4\n0 0 0\n1 1 1\n2 2 2\n", " says it has 4 colours but has 3"},
+        {"old.pal", "JASC-PAL\n0200\n4\n0 0 0\n1 1 1\n2 2 2\n3 3 3\n", " is not a JASC palette of version 0100"},
+        {"big.hex", std::string(64 * 1024 + 1, '\n'), " is larger than 64 KiB: not a palette of four colours"},
+    };
+    for (const bad_case& c : cases) {
+        write_file(dir.file(c.name), c.text);
+        const run_result r = img2vexa({"-map:@" + dir.file(c.name), dir.file("in.png"), dir.file("out.vxa")});
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err, "img2vexa: " + dir.file(c.name) + c.why + "\r\n" + USAGE_LINE) << c.name;
+    }
+    const run_result missing = img2vexa({"-map:@" + dir.file("none.gpl"), dir.file("in.png"), dir.file("out.vxa")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "img2vexa: cannot open " + dir.file("none.gpl") + ": No such file or directory\r\n" + USAGE_LINE);
+    EXPECT_EQ(read_file(dir.file("out.vxa")), "old");
+}
+
+// A grey picture with alpha, clear at the edges, half clear in a band and
+// opaque black in the middle: -alpha:0 is the picture without the option,
+// byte for byte; under -alpha:L the clear pixels are level L, and the opaque
+// ones stay black.
+TEST(img2vexa_alpha, ClearPixelsOverTheLevelsGrey)
+{
+    temp_dir dir;
+    png_recipe r;
+    r.color_type = PNG_COLOR_TYPE_GRAY_ALPHA;
+    r.samples = [](int x, int) {
+        const uint32_t alpha = x < 12 ? 0 : x < 24 ? 128 : 255;
+        return std::vector<uint32_t>{0, alpha};
+    };
+    write_file(dir.file("in.png"), make_png(r));
+    ASSERT_EQ(img2vexa({dir.file("in.png"), dir.file("plain.vxa")}).status, 0);
+    ASSERT_EQ(img2vexa({"-alpha:0", dir.file("in.png"), dir.file("a0.vxa")}).status, 0);
+    EXPECT_EQ(read_file(dir.file("a0.vxa")), read_file(dir.file("plain.vxa")));
+    for (int l = 0; l < 4; ++l) {
+        const std::string out = dir.file("a" + std::to_string(l) + ".vxa");
+        ASSERT_EQ(img2vexa({"-alpha:" + std::to_string(l), dir.file("in.png"), out}).status, 0);
+        const std::string v = read_file(out);
+        ASSERT_EQ(v.size(), 576u);
+        for (int y = 0; y < 48; ++y) {
+            EXPECT_EQ(level_at(v, 48, 5, y), l) << "alpha " << l;
+            EXPECT_EQ(level_at(v, 48, 40, y), 3) << "alpha " << l;
+        }
+    }
+    EXPECT_NE(read_file(dir.file("a2.vxa")), read_file(dir.file("plain.vxa")));
+}
+
+// The 100 tiles of a picture of the whole screen, and SHOW.BAT.
+std::string tile_name(int r, int c) { return "T" + std::to_string(r) + std::to_string(c) + ".VXA"; }
+
+// -screen: a picture at the screen's size comes out exactly in 100 tiles of
+// 64 x 24 named by row and column, and SHOW.BAT draws each at its place.
+TEST(img2vexa_screen, TilesAndTheBatchFile)
+{
+    temp_dir dir;
+    write_file(dir.file("in.png"), level_png(640, 240));
+    const run_result res = img2vexa({"-screen", "-dither:none", dir.file("in.png"), dir.file("PIC")});
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(res.out + res.err, "");
+    std::string bat = "@ECHO OFF\r\n";
+    for (int r = 0; r < 10; ++r) {
+        for (int c = 0; c < 10; ++c) {
+            const std::string tile = read_file(dir.file("PIC/" + tile_name(r, c)));
+            ASSERT_EQ(tile.size(), 384u) << tile_name(r, c);
+            int wrong = 0;
+            for (int y = 0; y < 24; ++y) {
+                for (int x = 0; x < 64; ++x)
+                    wrong += level_at(tile, 64, x, y) != picture_level(64 * c + x, 24 * r + y);
+            }
+            EXPECT_EQ(wrong, 0) << tile_name(r, c);
+            bat += "vexashow " + tile_name(r, c) + " " + std::to_string(64 * c) + " " + std::to_string(24 * r) + "\r\n";
+        }
+    }
+    EXPECT_EQ(read_file(dir.file("PIC/SHOW.BAT")), bat);
+}
+
+// The folder is made whole or not at all: an empty folder is taken; a
+// folder holding anything, or a file of the name, is refused with one line
+// (status 2) and left as it was, as is everything when the picture is
+// refused; no temporary folder stays behind.
+TEST(img2vexa_screen, AnEmptyFolderOrNone)
+{
+    temp_dir dir;
+    write_file(dir.file("in.png"), level_png(64, 48));
+    write_file(dir.file("bad.png"), "not a picture");
+    const auto entries = [&] {
+        const run_result ls = run_program("/bin/ls", {"ls", "-A", dir.path()});
+        return ls.out;
+    };
+    ASSERT_EQ(run_program("/bin/mkdir", {"mkdir", dir.file("empty"), dir.file("full")}).status, 0);
+    write_file(dir.file("full/keep.txt"), "mine");
+    write_file(dir.file("file"), "a file");
+
+    const run_result into_empty = img2vexa({"-screen", dir.file("in.png"), dir.file("empty/")});
+    EXPECT_EQ(into_empty.status, 0) << into_empty.err;
+    EXPECT_EQ(read_file(dir.file("empty/T99.VXA")).size(), 384u);
+
+    const std::string before = entries();
+    for (const char* name : {"full", "file", "empty"}) {
+        const run_result r = img2vexa({"-screen", dir.file("in.png"), dir.file(name)});
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.err, dir.file(name) + " exists and is not an empty folder: nothing written\r\n") << name;
+    }
+    EXPECT_EQ(read_file(dir.file("full/keep.txt")), "mine");
+    EXPECT_FALSE(file_exists(dir.file("full/T00.VXA")));
+    EXPECT_EQ(read_file(dir.file("file")), "a file");
+
+    const run_result bad = img2vexa({"-screen", dir.file("bad.png"), dir.file("new")});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(entries(), before);  // no new folder, no temporary one
 }
 
 // --help: what it does on standard output as DOS text, lines of at most 80
@@ -491,7 +668,7 @@ TEST(img2vexa_help, HelpAndVersion)
     EXPECT_EQ(help.err, "");
     ASSERT_NE(help.out.find("usage: img2vexa"), std::string::npos);
     for (const char* option : {"-size", "-fit", "-fill", "-stretch", "-orient", "-dither", "-normalise", "-gamma",
-                               "-levels", "-map", "-bg", "-r", "-sheet", "-keep-empty", "--version"})
+                               "-levels", "-map", "-alpha", "-tall", "-screen", "-bg", "-r", "-sheet", "-keep-empty", "--version"})
         EXPECT_NE(help.out.find(std::string("  ") + option), std::string::npos) << option;
     std::size_t at = 0;
     for (std::size_t end; (end = help.out.find('\n', at)) != std::string::npos; at = end + 1) {

@@ -394,40 +394,46 @@ TEST_P(png_kinds, StoredRowsGiveTheLightOfTheirRGBA)
         ASSERT_EQ(st.formats, 1);
         EXPECT_EQ(st.format.width, static_cast<uint32_t>(width));
         const auto w = static_cast<std::size_t>(width);
-        std::vector<uint32_t> want(w * static_cast<std::size_t>(s.height)), got(want.size()), from_5(want.size());
-        for (std::size_t i = 0; i < want.size(); ++i)
-            want[i] = picture_linear_of_grey(picture_grey(&ref.rgba[4 * i]));
-        const picture_stored_light light(stored_format(st.format));
-        uint32_t next = 0;
-        for (const stored_reading::call& c : st.calls) {
-            ASSERT_EQ(c.y, next);
-            EXPECT_EQ(c.count > 1, width <= static_cast<int>(PNG_BRIDGE_PIECE / 2));
-            for (uint32_t i = 0; i < c.count; ++i, ++next) {
-                const auto* row = reinterpret_cast<const uint8_t*>(c.rows.data()) + i * st.format.row_bytes;
-                light.convert(row, 0, static_cast<uint32_t>(width), &got[next * w]);
-                light.convert(row, 0, 5, &from_5[next * w]);
-                light.convert(row, 5, static_cast<uint32_t>(width) - 5, &from_5[next * w + 5]);
+        // Alpha laid over white (-alpha:0) and over level 2's grey.
+        for (int alpha : {0, 2}) {
+            SCOPED_TRACE("alpha level " + std::to_string(alpha));
+            const uint32_t backdrop = picture_backdrop(alpha);
+            std::vector<uint32_t> want(w * static_cast<std::size_t>(s.height)), got(want.size()), from_5(want.size());
+            for (std::size_t i = 0; i < want.size(); ++i)
+                want[i] = picture_linear_of_grey(picture_grey(&ref.rgba[4 * i], backdrop));
+            const picture_stored_light light(stored_format(st.format), backdrop);
+            uint32_t next = 0;
+            for (const stored_reading::call& c : st.calls) {
+                ASSERT_EQ(c.y, next);
+                EXPECT_EQ(c.count > 1, width <= static_cast<int>(PNG_BRIDGE_PIECE / 2));
+                for (uint32_t i = 0; i < c.count; ++i, ++next) {
+                    const auto* row = reinterpret_cast<const uint8_t*>(c.rows.data()) + i * st.format.row_bytes;
+                    light.convert(row, 0, static_cast<uint32_t>(width), &got[next * w]);
+                    light.convert(row, 0, 5, &from_5[next * w]);
+                    light.convert(row, 5, static_cast<uint32_t>(width) - 5, &from_5[next * w + 5]);
+                }
             }
-        }
-        ASSERT_EQ(next, static_cast<uint32_t>(s.height));
-        EXPECT_TRUE(got == want);
-        EXPECT_TRUE(from_5 == want);
+            ASSERT_EQ(next, static_cast<uint32_t>(s.height));
+            EXPECT_TRUE(got == want);
+            EXPECT_TRUE(from_5 == want);
 
-        for (picture_dither dither : {picture_dither::fs, picture_dither::none}) {
-            picture_options opt;
-            opt.dither = dither;
-            opt.fit = picture_fit::fill;
-            picture_run by_rgba(opt, static_cast<uint32_t>(width), static_cast<uint32_t>(s.height), false);
-            picture_run by_stored(opt, static_cast<uint32_t>(width), static_cast<uint32_t>(s.height), false);
-            for (uint32_t y = 0; y < static_cast<uint32_t>(s.height); ++y)
-                by_rgba.row(y, &ref.rgba[4 * y * w]);
-            by_stored.stored_format(stored_format(st.format));
-            for (const stored_reading::call& c : st.calls)
-                by_stored.stored_rows(c.y, c.count, reinterpret_cast<const uint8_t*>(c.rows.data()), st.format.row_bytes);
-            vexa_image a{}, b{};
-            ASSERT_EQ(by_rgba.finish(&a), picture_status::done);
-            ASSERT_EQ(by_stored.finish(&b), picture_status::done);
-            EXPECT_EQ(std::memcmp(a.pixels, b.pixels, VEXA_MAX_BYTES), 0);
+            for (picture_dither dither : {picture_dither::fs, picture_dither::none}) {
+                picture_options opt;
+                opt.dither = dither;
+                opt.fit = picture_fit::fill;
+                opt.alpha = alpha;
+                picture_run by_rgba(opt, static_cast<uint32_t>(width), static_cast<uint32_t>(s.height), false);
+                picture_run by_stored(opt, static_cast<uint32_t>(width), static_cast<uint32_t>(s.height), false);
+                for (uint32_t y = 0; y < static_cast<uint32_t>(s.height); ++y)
+                    by_rgba.row(y, &ref.rgba[4 * y * w]);
+                by_stored.stored_format(stored_format(st.format));
+                for (const stored_reading::call& c : st.calls)
+                    by_stored.stored_rows(c.y, c.count, reinterpret_cast<const uint8_t*>(c.rows.data()), st.format.row_bytes);
+                vexa_image a{}, b{};
+                ASSERT_EQ(by_rgba.finish(&a), picture_status::done);
+                ASSERT_EQ(by_stored.finish(&b), picture_status::done);
+                EXPECT_EQ(std::memcmp(a.pixels, b.pixels, VEXA_MAX_BYTES), 0);
+            }
         }
     }
 }

@@ -191,6 +191,110 @@ TEST(picture_grey, LumaAndAlphaOverWhite)
     EXPECT_EQ(picture_grey(half), 32767u);
 }
 
+// -alpha:L lays alpha over level L's grey in place of white: a clear pixel
+// is that grey, half alpha halfway to it, an opaque one untouched; L = 0 is
+// white, as before.  The colour channels the same (rank and map).
+TEST(picture_grey, AlphaOverTheLevelsGrey)
+{
+    struct alpha_case {
+        int level;
+        uint16_t rgba[4];
+        uint32_t grey;
+    };
+    const alpha_case cases[] = {
+        {0, {0, 0, 0, 0}, 65535},       {1, {0, 0, 0, 0}, 170 * 257},
+        {3, {65535, 65535, 65535, 0}, 0}, {2, {0, 0, 0, 32768}, (85 * 257 * 32767u + 32767) / 65535},
+        {2, {1234, 1234, 1234, 65535}, 1234},
+    };
+    for (const alpha_case& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_EQ(picture_backdrop(c.level), VEXA_GREY[c.level] * 257u);
+        EXPECT_EQ(picture_grey(c.rgba, picture_backdrop(c.level)), c.grey);
+        EXPECT_EQ(picture_over(c.rgba, picture_backdrop(c.level))[1], c.grey);
+    }
+    const uint16_t half[4] = {0, 0, 0, 32768};
+    EXPECT_EQ(picture_grey(half, picture_backdrop(0)), picture_grey(half));
+}
+
+// A clear picture with an opaque black square in it: under -alpha:L the
+// clear part is level L (as the grey of that level dithers to itself), the
+// square black, whichever way its rows come (RGBA, rank, map).
+TEST(picture_run, ClearPixelsTakeTheAlphaLevel)
+{
+    const pixel_fn px = [](uint32_t x, uint32_t y) {
+        return x >= 16 && x < 32 && y >= 16 && y < 32 ? std::array<uint16_t, 4>{0, 0, 0, 65535}
+                                                       : std::array<uint16_t, 4>{65535, 0, 0, 0};
+    };
+    for (picture_levels levels : {picture_levels::grey, picture_levels::rank, picture_levels::map}) {
+        for (int alpha = 0; alpha < 4; ++alpha) {
+            picture_options opt;
+            opt.alpha = alpha;
+            opt.levels = levels;
+            opt.map = {0xFFFFFF, 0xAAAAAA, 0x555555, 0x000000};
+            vexa_image img;
+            ASSERT_EQ(make(opt, 48, 48, px, &img), picture_status::done);
+            for (int y = 0; y < 48; ++y) {
+                for (int x = 0; x < 48; ++x) {
+                    const bool in = x >= 16 && x < 32 && y >= 16 && y < 32;
+                    // rank: two colours are levels 0 and 3, lightest first;
+                    // one colour (alpha 3: both black) its nearest level.
+                    int want = in ? 3 : alpha;
+                    if (levels == picture_levels::rank && alpha != 3)
+                        want = in ? 3 : 0;
+                    ASSERT_EQ(vexa_pixel(&img, x, y), want)
+                        << x << "," << y << " alpha " << alpha << " levels " << int(levels);
+                }
+            }
+        }
+    }
+}
+
+// The result at any size up to the screen's, as levels a byte a pixel: a
+// picture in the levels' greys at the target size comes out exactly, and
+// a vexa size's levels are the image finish packs.
+TEST(picture_run, LevelsAtAnySize)
+{
+    struct size_case {
+        int w, h;
+    };
+    for (const size_case c : {size_case{1, 1}, {37, 5}, {640, 240}, {48, 48}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        picture_options opt;
+        opt.width = c.w;
+        opt.height = c.h;
+        opt.reverse = c.w == 37;
+        picture_run run(opt, uint32_t(c.w), uint32_t(c.h), false);
+        std::vector<uint16_t> row(4 * static_cast<std::size_t>(c.w));
+        for (uint32_t y = 0; y < uint32_t(c.h); ++y) {
+            for (uint32_t x = 0; x < uint32_t(c.w); ++x) {
+                const std::array<uint16_t, 4> p = grey16(VEXA_GREY[random_level(x, y)]);
+                std::copy(p.begin(), p.end(), row.begin() + 4 * static_cast<std::ptrdiff_t>(x));
+            }
+            run.row(y, row.data());
+        }
+        std::vector<uint8_t> levels;
+        ASSERT_EQ(run.finish_levels(&levels), picture_status::done);
+        ASSERT_EQ(levels.size(), static_cast<std::size_t>(c.w) * static_cast<std::size_t>(c.h));
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                const int want = random_level(uint32_t(x), uint32_t(y));
+                ASSERT_EQ(levels[static_cast<std::size_t>(y * c.w + x)], opt.reverse ? 3 - want : want) << x << "," << y;
+            }
+        }
+        vexa_image img{};
+        ASSERT_EQ(run.finish(&img), picture_status::done);
+        if (c.w == 48) {
+            ASSERT_EQ(img.size, 576);
+            for (int y = 0; y < c.h; ++y) {
+                for (int x = 0; x < c.w; ++x)
+                    ASSERT_EQ(vexa_pixel(&img, x, y), levels[static_cast<std::size_t>(y * c.w + x)]);
+            }
+        } else {
+            EXPECT_EQ(img.size, -1);  // no vexa image of that size
+        }
+    }
+}
+
 // The typical LCD palette of four greens, lightest first, and its picture
 // at the target size in those colours: -levels:rank gives each its level.
 constexpr uint32_t GREENS[4] = {0x9bbc0f, 0x8bac0f, 0x306230, 0x0f380f};
@@ -451,6 +555,8 @@ TEST(picture_run, SameSumsOnlyForTheSameSizeFitAndLevels)
              o.gamma_milli = 2000;
          }), true},
         {"margins and -r", grey, with(grey, [](picture_options& o) { o.background = 3; o.reverse = true; }), true},
+        {"tall pixels", grey, with(grey, [](picture_options& o) { o.tall = true; }), false},
+        {"alpha over another grey", map, with(map, [](picture_options& o) { o.alpha = 2; }), false},
     };
     for (const sums_case& c : cases) {
         EXPECT_EQ(picture_same_sums(c.a, c.b), c.same) << c.what;
