@@ -11,7 +11,13 @@
 #   wasm    the WebAssembly build (emcc): zlib, libpng, libjpeg-turbo,
 #           giflib, libwebp, libexif and SDL2 (its video surfaces only),
 #           zlib from Debian's source too (Emscripten's own ports are
-#           fetched from the network, and are not used).
+#           fetched from the network, and are not used).  libheif is left
+#           out: built by emcc, its libde265 decoder turns deblocking and
+#           SAO off (for speed in browsers), so a HEIC picture would not
+#           decode to the Linux build's pixels, and heif.cc brings its
+#           embind bindings, which every program would have to link.
+# No AV1 decoder (dav1d, libaom) is built for either: AVIF is not read in
+# the cross builds.
 # Each library is built the way its source is meant to be: CMake where it
 # has a CMakeLists.txt, else its configure script (zlib, libexif, the
 # latter after autoreconf, as Debian builds it) or its Makefile (giflib).
