@@ -291,9 +291,9 @@ files_libheif="lib/libheif.a include/libheif/heif.h lib/pkgconfig/libheif.pc"
 # of the tree), autoreconf (the same after autoreconf, as Debian's dh runs
 # it where the source has no configure script) or make (its Makefile, in a
 # copy of the tree).
-way_zlib=configure
-way_libexif=autoreconf
-way_giflib=make
+way_zlib="configure"
+way_libexif="autoreconf"
+way_giflib="make"
 
 # build_tree: builds and installs the unpacked $tree of $lib the way $how
 # says, with $options, into $dir/prefix.
