@@ -22,13 +22,16 @@ endif()
 if(EMSCRIPTEN)
   set(vexa_deps_target wasm)
   set(vexa_deps_what "WebAssembly")
+  # SDL2's configure checks take most of it: emcc links each one.
+  set(vexa_deps_time "a quarter of an hour")
 else()
   set(vexa_deps_target mingw)
   set(vexa_deps_what "MinGW-w64")
+  set(vexa_deps_time "several minutes")
 endif()
 set(VEXA_MINGW_DEPS_DIR ${PROJECT_BINARY_DIR}/deps)
 get_filename_component(vexa_toolchain "${CMAKE_TOOLCHAIN_FILE}" ABSOLUTE BASE_DIR "${PROJECT_BINARY_DIR}")
-message(STATUS "${vexa_deps_what} libraries in ${VEXA_MINGW_DEPS_DIR} (built the first time: a few minutes)")
+message(STATUS "${vexa_deps_what} libraries in ${VEXA_MINGW_DEPS_DIR} (built the first time: ${vexa_deps_time})")
 execute_process(
   COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/mingw-deps.sh build ${VEXA_MINGW_DEPS_DIR} ${vexa_toolchain}
     ${vexa_deps_target}
