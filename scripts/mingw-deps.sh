@@ -4,12 +4,26 @@
 # versions of the installed -dev packages (dpkg-query), with their Debian
 # patches applied (apt-get source unpacks them through dpkg-source, which
 # applies the quilt series).  Two targets:
-#   mingw   the Windows build: libpng, libjpeg-turbo and SDL2 for
-#           MinGW-w64, zlib as Debian's MinGW-w64 package
-#           (libz-mingw-w64-dev) has it;
-#   wasm    the WebAssembly build (emcc): zlib, libpng and libjpeg-turbo,
+#   mingw   the Windows build: libpng, libjpeg-turbo, SDL2, giflib,
+#           libwebp (with libwebpdemux), libexif, and libheif with its
+#           HEVC decoder libde265, for MinGW-w64; zlib as Debian's
+#           MinGW-w64 package (libz-mingw-w64-dev) has it;
+#   wasm    the WebAssembly build (emcc): zlib, libpng, libjpeg-turbo,
+#           giflib, libwebp, libexif and SDL2 (its video surfaces only),
 #           zlib from Debian's source too (Emscripten's own ports are
-#           fetched from the network, and are not used).
+#           fetched from the network, and are not used).  libheif is left
+#           out: built by emcc, its libde265 decoder turns deblocking and
+#           SAO off (for speed in browsers), so a HEIC picture would not
+#           decode to the Linux build's pixels, and heif.cc brings its
+#           embind bindings, which every program would have to link.
+# No AV1 decoder (dav1d, libaom) is built for either: AVIF is not read in
+# the cross builds.
+# Each library is built the way its source is meant to be: CMake where it
+# has a CMakeLists.txt, else its configure script (zlib, libexif, the
+# latter after autoreconf, as Debian builds it) or its Makefile (giflib).
+# Every .pc file installed says, in Libs and Requires, what a static link
+# needs (its Libs.private and Requires.private), as the prefix has nothing
+# but static libraries and CMake's pkg_check_modules links with Libs.
 #
 # Usage:
 #   scripts/mingw-deps.sh sources
@@ -36,8 +50,11 @@ set -eu
 
 # The libraries each target builds from source, in order: the -dev package
 # whose version the Linux build uses, and the name of the library.
-LIBS_mingw="libpng-dev:libpng libjpeg62-turbo-dev:libjpeg-turbo libsdl2-dev:SDL2"
-LIBS_wasm="zlib1g-dev:zlib libpng-dev:libpng libjpeg62-turbo-dev:libjpeg-turbo"
+# libde265 comes before libheif, which is built with it.
+LIBS_mingw="libpng-dev:libpng libjpeg62-turbo-dev:libjpeg-turbo libsdl2-dev:SDL2 libgif-dev:giflib
+    libwebp-dev:libwebp libexif-dev:libexif libde265-dev:libde265 libheif-dev:libheif"
+LIBS_wasm="zlib1g-dev:zlib libpng-dev:libpng libjpeg62-turbo-dev:libjpeg-turbo libgif-dev:giflib
+    libwebp-dev:libwebp libexif-dev:libexif libsdl2-dev:SDL2"
 # The Windows build's zlib comes built.
 ZLIB_PACKAGE=libz-mingw-w64-dev
 
@@ -213,7 +230,49 @@ options_libjpeg_turbo() {
     esac
 }
 options_SDL2() {
-    echo -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF
+    case $target in
+        mingw) echo -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF ;;
+        wasm)
+            # Its surfaces and SDL_LoadBMP_RW, in a program without threads:
+            # no audio, input devices, threads or the sub-systems that want them.
+            echo -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF \
+                -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
+                -DSDL_POWER=OFF -DSDL_TIMERS=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF ;;
+    esac
+}
+# libwebp: the decoding and encoding library and libwebpdemux (the Linux
+# build's libwebp-dev has both), without its programs, libwebpmux and the
+# extras; no threads and no SIMD code in WebAssembly.
+options_libwebp() {
+    set -- -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF \
+        -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF \
+        -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DBUILD_SHARED_LIBS=OFF
+    case $target in
+        mingw) echo "$@" ;;
+        wasm) echo "$@" -DWEBP_USE_THREAD=OFF -DWEBP_ENABLE_SIMD=OFF ;;
+    esac
+}
+# libde265: the decoding library only (its programs want SDL and Qt).
+options_libde265() {
+    echo -DBUILD_SHARED_LIBS=OFF -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF
+}
+# libheif: with libde265 built in (no plugins: a static library loads
+# none), without encoders, programs, the gdk-pixbuf loader and tests.
+options_libheif() {
+    echo -DLIBDE265_INCLUDE_DIR="$dir/prefix/include" -DLIBDE265_LIBRARY="$dir/prefix/lib/libde265.a" \
+        -DBUILD_SHARED_LIBS=OFF -DENABLE_PLUGIN_LOADING=OFF -DWITH_LIBDE265=ON -DWITH_LIBDE265_PLUGIN=OFF \
+        -DWITH_X265=OFF -DWITH_DAV1D=OFF -DWITH_AOM_ENCODER=OFF -DWITH_AOM_DECODER=OFF -DWITH_SvtEnc=OFF \
+        -DWITH_RAV1E=OFF -DWITH_EXAMPLES=OFF -DWITH_GDK_PIXBUF=OFF -DBUILD_TESTING=OFF
+}
+# libexif's configure options: the library alone, without its
+# translations and documents.
+options_libexif() {
+    echo --disable-shared --enable-static --disable-nls --disable-docs
+}
+# giflib's Makefile builds the static library alone (its target libgif.a),
+# optimised as it optimises it.
+options_giflib() {
+    echo libgif.a OFLAGS=-O2
 }
 
 # What each must have installed.
@@ -221,6 +280,81 @@ files_zlib="lib/libz.a include/zlib.h"
 files_libpng="lib/libpng16.a include/png.h"
 files_libjpeg_turbo="lib/libjpeg.a include/jpeglib.h include/jconfig.h"
 files_SDL2="lib/libSDL2.a include/SDL2/SDL.h lib/cmake/SDL2/SDL2Config.cmake"
+files_giflib="lib/libgif.a include/gif_lib.h"
+files_libwebp="lib/libwebp.a lib/libwebpdemux.a include/webp/decode.h include/webp/demux.h lib/pkgconfig/libwebp.pc
+    lib/pkgconfig/libwebpdemux.pc"
+files_libexif="lib/libexif.a include/libexif/exif-data.h lib/pkgconfig/libexif.pc"
+files_libde265="lib/libde265.a include/libde265/de265.h lib/pkgconfig/libde265.pc"
+files_libheif="lib/libheif.a include/libheif/heif.h lib/pkgconfig/libheif.pc"
+
+# How each is built: cmake, configure (its configure script, run in a copy
+# of the tree), autoreconf (the same after autoreconf, as Debian's dh runs
+# it where the source has no configure script) or make (its Makefile, in a
+# copy of the tree).
+way_zlib="configure"
+way_libexif="autoreconf"
+way_giflib="make"
+
+# build_tree: builds and installs the unpacked $tree of $lib the way $how
+# says, with $options, into $dir/prefix.
+build_tree() {
+    # The libraries built before this one are found in the prefix alone.
+    PKG_CONFIG_LIBDIR=$pc_libdir
+    PKG_CONFIG_PATH=
+    export PKG_CONFIG_LIBDIR PKG_CONFIG_PATH
+    # shellcheck disable=SC2086  # the options are words
+    case $how in
+        cmake)
+            cmake -S "$tree" -B "$dir/build/$lib" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+                -DCMAKE_INSTALL_PREFIX="$dir/prefix" $options &&
+                cmake --build "$dir/build/$lib" -j "$jobs" &&
+                cmake --install "$dir/build/$lib" ;;
+        configure | autoreconf)
+            # In a copy of the tree, which the configure script writes into.
+            cp -a "$tree/." "$dir/build/$lib" && cd "$dir/build/$lib" || return 1
+            if [ "$how" = autoreconf ]; then autoreconf -fi || return 1; fi
+            if [ "$lib" = zlib ]; then
+                # zlib's own script, not autoconf's: no --host.
+                CC=$cross_cc AR=$cross_ar RANLIB=$cross_ranlib CFLAGS=-O2 ./configure --prefix="$dir/prefix" $options
+            else
+                ./configure --host="$cross_host" CC="$cross_cc" AR="$cross_ar" RANLIB="$cross_ranlib" CFLAGS=-O2 \
+                    --prefix="$dir/prefix" $options
+            fi || return 1
+            if [ "$lib" = zlib ]; then make -j "$jobs" libz.a; else make -j "$jobs"; fi && make install ;;
+        make)
+            # giflib's Makefile installs its programs and manual pages too:
+            # the library and its header are copied.
+            cp -a "$tree/." "$dir/build/$lib" && cd "$dir/build/$lib" &&
+                make -j "$jobs" CC="$cross_cc" AR="$cross_ar" $options &&
+                mkdir -p "$dir/prefix/lib" "$dir/prefix/include" &&
+                cp libgif.a "$dir/prefix/lib/" && cp gif_lib.h "$dir/prefix/include/" ;;
+    esac || return 1
+    static_pc_files
+}
+
+# static_pc_files: moves what each installed .pc file keeps for a static
+# link (Libs.private, Requires.private) into Libs and Requires, which is
+# what pkg-config without --static, and CMake's imported targets, give: the
+# prefix holds static libraries only.
+static_pc_files() {
+    for pc in "$dir"/prefix/lib/pkgconfig/*.pc; do
+        [ -f "$pc" ] || continue
+        awk '
+            /^Libs:/ { libs = $0; next }
+            /^Libs\.private:/ { sub(/^Libs\.private:[ \t]*/, ""); libs_private = $0; next }
+            /^Requires:/ { requires = $0; next }
+            /^Requires\.private:/ { sub(/^Requires\.private:[ \t]*/, ""); requires_private = $0; next }
+            { print }
+            END {
+                if (requires != "" || requires_private != "") {
+                    if (requires == "") requires = "Requires:"
+                    print requires (requires_private != "" ? " " requires_private : "")
+                }
+                if (libs != "") print libs (libs_private != "" ? " " libs_private : "")
+            }
+        ' "$pc" >"$pc.new" && mv "$pc.new" "$pc" || return 1
+    done
+}
 
 build_one() {   # build_one LIBRARY DEV_PACKAGE
     lib=$1
@@ -231,13 +365,18 @@ build_one() {   # build_one LIBRARY DEV_PACKAGE
     src=${installed%% *}
     wanted=${installed#* }
     name=$(echo "$lib" | tr - _)
-    if [ "$lib" = zlib ]; then
-        options="$(options_zlib)"
-        way="configure options"
-    else
-        options="-DCMAKE_BUILD_TYPE=Release $(options_$name)"
-        way="CMake options"
-    fi
+    eval "how=\${way_$name:-cmake}"
+    case $how in
+        cmake)
+            options="-DCMAKE_BUILD_TYPE=Release $(options_$name)"
+            way="CMake options" ;;
+        configure | autoreconf)
+            options="$(options_$name)"
+            way="configure options" ;;
+        make)
+            options="$(options_$name)"
+            way="make arguments" ;;
+    esac
     eval "files=\$files_$name"
     key="$src $wanted|$toolchain_sum|$options|$files"
     stamp="$dir/stamps/$lib"
@@ -273,7 +412,13 @@ build_one() {   # build_one LIBRARY DEV_PACKAGE
     echo "mingw-deps: building $lib ($src $chosen) for $target" >&2
     mkdir -p "$dir/build/$lib"
     tree=$(find "$dir/src/$lib" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-    [ -n "$tree" ] && [ -f "$tree/CMakeLists.txt" ] || die "no unpacked source tree of $src in $dir/src/$lib"
+    case $how in
+        cmake) build_file=CMakeLists.txt ;;
+        configure) build_file=configure ;;
+        autoreconf) build_file=configure.ac ;;
+        make) build_file=Makefile ;;
+    esac
+    [ -n "$tree" ] && [ -f "$tree/$build_file" ] || die "no unpacked source tree of $src in $dir/src/$lib"
     if [ -f "$tree/.pc/applied-patches" ]; then
         patches=$(cat "$tree/.pc/applied-patches")
     elif [ -s "$tree/debian/patches/series" ]; then
@@ -281,20 +426,7 @@ build_one() {   # build_one LIBRARY DEV_PACKAGE
     else
         patches=""
     fi
-    # shellcheck disable=SC2086  # the options are words
-    if [ "$lib" = zlib ]; then
-        # Built in a copy of the tree, which its configure script writes into.
-        cp -a "$tree/." "$dir/build/$lib"
-        if ! (cd "$dir/build/$lib" && CC=emcc AR=emar RANLIB=emranlib CFLAGS=-O2 \
-            ./configure --prefix="$dir/prefix" $options && make -j "$jobs" libz.a && make install) >>"$log" 2>&1
-        then
-            tail -n 30 "$log" >&2
-            die "building $lib failed (whole output: $log)"
-        fi
-    elif ! cmake -S "$tree" -B "$dir/build/$lib" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_INSTALL_PREFIX="$dir/prefix" $options >>"$log" 2>&1 ||
-        ! cmake --build "$dir/build/$lib" -j "$jobs" >>"$log" 2>&1 ||
-        ! cmake --install "$dir/build/$lib" >>"$log" 2>&1; then
+    if ! (build_tree) >>"$log" 2>&1; then
         tail -n 30 "$log" >&2
         die "building $lib failed (whole output: $log)"
     fi
@@ -339,6 +471,23 @@ build() {
     jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
     toolchain_sum=$(sha256sum <"$toolchain" | cut -d' ' -f1)
 
+    # The compilers of the libraries that CMake does not build: those of the
+    # toolchain file.
+    case $target in
+        mingw)
+            cross_host=x86_64-w64-mingw32
+            cross_cc=$cross_host-gcc-posix
+            cross_ar=$cross_host-ar
+            cross_ranlib=$cross_host-ranlib
+            # The .pc files of the prefix, and zlib's of MinGW-w64's own root.
+            pc_libdir=$dir/prefix/lib/pkgconfig:/usr/$cross_host/lib/pkgconfig ;;
+        wasm)
+            cross_host=wasm32-unknown-emscripten
+            cross_cc=emcc
+            cross_ar=emar
+            cross_ranlib=emranlib
+            pc_libdir=$dir/prefix/lib/pkgconfig ;;
+    esac
     if [ "$target" = mingw ]; then
         zlib=$(debian_version "$ZLIB_PACKAGE")
         [ -n "$zlib" ] || die "$ZLIB_PACKAGE is not installed (scripts/packages-mingw.txt)"
