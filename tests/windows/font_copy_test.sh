@@ -4,7 +4,8 @@
 # name the programs look for, whatever the file's own name is), and copies
 # it again when it changes or the copy is deleted.  A tree of its own,
 # configured without tests; it borrows the build's Wine prefix, which the
-# configure would otherwise make.
+# configure would otherwise make, and builds none of the libraries (the
+# font's copy needs none of them).
 # Usage: font_copy_test.sh SOURCE TOOLCHAIN WINEPREFIX WORK
 set -eu
 source=$1 toolchain=$2 prefix=$3 work=$4
@@ -15,7 +16,7 @@ mkdir -p "$work/tree"
 ln -s "$prefix" "$work/tree/wineprefix"
 configure() {
     cmake -S "$source" -B "$work/tree" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DVEXA_TESTS=OFF -DVEXA_FONT_FILE="$1" >"$work/configure.log" 2>&1 ||
+        -DVEXA_TESTS=OFF -DVEXA_MINGW_DEPS=OFF -DVEXA_FONT_FILE="$1" >"$work/configure.log" 2>&1 ||
         { cat "$work/configure.log"; fail "configure with VEXA_FONT_FILE=$1"; }
 }
 copy=$work/tree/bin/unifont_jp.hex
