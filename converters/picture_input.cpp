@@ -94,6 +94,15 @@ bool read_jpeg(head_source& source, const char* name, const picture_rows& rows,
 
 }  // namespace
 
+const char* picture_format_name(picture_format format)
+{
+    switch (format) {
+    case picture_format::png: return "png";
+    case picture_format::jpeg: return "jpeg";
+    }
+    return "";
+}
+
 std::optional<picture_format> picture_format_of(const uint8_t* head, std::size_t n)
 {
     static const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -32,6 +32,9 @@ using picture_read_fn = std::function<int32_t(uint8_t* buf, int32_t n)>;
 
 enum class picture_format : uint8_t { png, jpeg };
 
+// The format's name, in small letters: "png", "jpeg".
+const char* picture_format_name(picture_format format);
+
 // The most first bytes picture_format_of looks at.
 constexpr std::size_t PICTURE_HEAD = 16;
 

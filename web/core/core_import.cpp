@@ -13,17 +13,19 @@
 #include "core_capture.h"
 #include "core_options.h"
 #include "dos_out.h"
-#include "jpeg_reader.h"
+#include "exif_orientation.h"
 #include "picture.h"
-#include "png_bridge.h"
+#include "picture_input.h"
 #include "read_limits.h"
 #include "read_result.h"
 
 struct core_picture {
-    core_format format = core_format::png;
+    picture_format format = picture_format::png;
     std::string name;
     std::vector<uint8_t> file;  // the bytes, for a JPEG read again at another reduction
     uint32_t width = 0, height = 0;
+    bool reducible = false;    // its reader can hand the rows reduced (a JPEG)
+    int exif_orientation = 1;  // as its EXIF says (1: as stored, or no EXIF)
     // The rows as decoded: row_count rows of row_width pixels, R, G, B, A,
     // at the reduction (1 for a PNG).  While every sample is an 8-bit value
     // widened (v * 257) they are kept as the 8-bit values; from the first
@@ -74,28 +76,6 @@ uint64_t light_most = READ_MAX_MEMORY;
 // The most runs kept with a picture: the sizes, fits and level maps of the
 // last few imports.
 constexpr std::size_t KEPT_RUNS = 8;
-
-bool is_png(const uint8_t* bytes, int n)
-{
-    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return n >= 8 && std::memcmp(bytes, SIGNATURE, 8) == 0;
-}
-
-bool is_jpeg(const uint8_t* bytes, int n) { return n >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF; }
-
-// img2vexa's checks once the size is known: false after its line.
-bool size_taken(const char* name, uint32_t width, uint32_t height)
-{
-    if (width == 0 || height == 0) {
-        core_capture_say(read_failed(read_status::no_pixels, name));
-        return false;
-    }
-    if (static_cast<uint64_t>(width) * height > READ_MAX_PIXELS) {
-        core_capture_say(read_too_large(name, width, height, (std::to_string(READ_MAX_PIXELS) + " pixels").c_str()));
-        return false;
-    }
-    return true;
-}
 
 // Keeps n pixels of decoded samples.
 void keep(core_picture* p, const uint16_t* rgba, std::size_t n)
@@ -161,49 +141,30 @@ bool decode(core_picture* p, int reduction, picture_run* run)
         at += take;
         return static_cast<int32_t>(take);
     };
-    const char* name = p->name.c_str();
-    if (p->format == core_format::png) {
-        png_bridge_rows rows;
-        rows.on_size = [p, name](uint32_t width, uint32_t height) {
-            if (!size_taken(name, width, height))
-                return false;
-            p->width = p->row_width = width;
-            p->height = p->row_count = height;
-            p->reduction = 1;
-            return true;
-        };
-        if (run != nullptr) {
-            rows.on_pixels = [run](uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba) { run->pixels(y, x, n, rgba); };
-            rows.on_rows = [run](uint32_t y, uint32_t count, const uint16_t* rgba) { run->rows(y, count, rgba); };
-        } else {
-            rows.on_pixels = [p](uint32_t, uint32_t, uint32_t n, const uint16_t* rgba) { keep_bounded(p, rgba, n); };
-            rows.on_rows = [p](uint32_t, uint32_t count, const uint16_t* rgba) {
-                keep_bounded(p, rgba, static_cast<std::size_t>(count) * p->row_width);
-            };
-        }
-        read_result r;
-        if (png_bridge_read_rows(source, name, rows, &r))
-            return true;
-        core_capture_say(r);
-        return false;
-    }
-    jpeg_rows rows;
-    rows.on_size = [p, name, reduction](uint32_t width, uint32_t height) {
-        if (!size_taken(name, width, height))
-            return 0;
+    picture_rows rows;
+    rows.on_exif = [p](const uint8_t* data, std::size_t n) { p->exif_orientation = exif_orientation(data, n); };
+    rows.on_size = [p, reduction](uint32_t width, uint32_t height, bool may_reduce) {
         p->width = width;
         p->height = height;
-        p->reduction = reduction != 0 ? reduction : reduction_for(picture_options{}, width, height);
+        p->reducible = may_reduce;
+        picture_options shown;
+        shown.orientation = p->exif_orientation;
+        p->reduction = !may_reduce ? 1 : reduction != 0 ? reduction : reduction_for(shown, width, height);
         p->row_width = (width + static_cast<uint32_t>(p->reduction) - 1) / static_cast<uint32_t>(p->reduction);
         p->row_count = (height + static_cast<uint32_t>(p->reduction) - 1) / static_cast<uint32_t>(p->reduction);
         return p->reduction;
     };
-    if (run != nullptr)
-        rows.on_row = [run](uint32_t y, const uint16_t* rgba) { run->row(y, rgba); };
-    else
-        rows.on_row = [p](uint32_t, const uint16_t* rgba) { keep_bounded(p, rgba, p->row_width); };
+    if (run != nullptr) {
+        rows.on_pixels = [run](uint32_t y, uint32_t x, uint32_t n, const uint16_t* rgba) { run->pixels(y, x, n, rgba); };
+        rows.on_rows = [run](uint32_t y, uint32_t count, const uint16_t* rgba) { run->rows(y, count, rgba); };
+    } else {
+        rows.on_pixels = [p](uint32_t, uint32_t, uint32_t n, const uint16_t* rgba) { keep_bounded(p, rgba, n); };
+        rows.on_rows = [p](uint32_t, uint32_t count, const uint16_t* rgba) {
+            keep_bounded(p, rgba, static_cast<std::size_t>(count) * p->row_width);
+        };
+    }
     read_result r;
-    if (jpeg_read_rows(source, name, rows, &r))
+    if (picture_read(source, p->name.c_str(), rows, &r))
         return true;
     core_capture_say(r);
     return false;
@@ -258,8 +219,7 @@ bool feed_keeping_light(core_picture* p, picture_run& run)
 // again.  False after the reader's line.
 bool feed(core_picture* p, picture_run& run)
 {
-    const bool jpeg = p->format == core_format::jpeg;
-    if (p->kept && jpeg && run.reduction() != p->reduction && !decode(p, run.reduction(), nullptr))
+    if (p->kept && p->reducible && run.reduction() != p->reduction && !decode(p, run.reduction(), nullptr))
         return false;
     if (!p->kept) {  // too large to keep: read again into the run, as img2vexa reads it
         const bool read = decode(p, run.reduction(), &run);
@@ -308,22 +268,29 @@ void core_set_light_most(uint64_t bytes) { light_most = bytes; }
 
 core_picture* core_decode(const uint8_t* bytes, int n, const char* name)
 {
-    if (n <= 0) {
-        core_capture_say(read_failed(read_status::empty, name));
-        return nullptr;
-    }
-    if (!is_png(bytes, n) && !is_jpeg(bytes, n)) {
-        core_capture_say(read_failed(read_status::not_a_picture, name));
+    const std::optional<picture_format> format =
+        n > 0 ? picture_format_of(bytes, std::min(static_cast<std::size_t>(n), PICTURE_HEAD)) : std::nullopt;
+    if (!format) {  // the reader's words for it
+        int at = 0;
+        const auto source = [bytes, n, &at](uint8_t* buf, int32_t want) {
+            const int32_t take = std::min(want, std::max(n - at, 0));
+            std::memcpy(buf, bytes + at, static_cast<std::size_t>(take));
+            at += take;
+            return take;
+        };
+        read_result r;
+        picture_read(source, name, picture_rows{}, &r);
+        core_capture_say(r);
         return nullptr;
     }
     std::unique_ptr<core_picture> p(new core_picture);
-    p->format = is_png(bytes, n) ? core_format::png : core_format::jpeg;
+    p->format = *format;
     p->name = name;
     p->file.assign(bytes, bytes + n);
     if (!decode(p.get(), 0, nullptr))
         return nullptr;
     // A PNG whose rows are kept is never read again.
-    if (p->format == core_format::png && p->kept)
+    if (p->format == picture_format::png && p->kept)
         std::vector<uint8_t>().swap(p->file);
     return p.release();
 }
@@ -331,7 +298,7 @@ core_picture* core_decode(const uint8_t* bytes, int n, const char* name)
 void core_picture_free(core_picture* p) { delete p; }
 uint32_t core_picture_width(const core_picture* p) { return p->width; }
 uint32_t core_picture_height(const core_picture* p) { return p->height; }
-core_format core_picture_format(const core_picture* p) { return p->format; }
+picture_format core_picture_format(const core_picture* p) { return p->format; }
 int core_picture_decodes(const core_picture* p) { return p->decodes; }
 uint64_t core_picture_pixels_read(const core_picture* p) { return p->pixels_read; }
 
@@ -344,10 +311,12 @@ bool core_import(core_picture* p, const char* const* words, int count, vexa_imag
         plat_printf(PLAT_STDERR, "%s\n", message.c_str());
         return false;
     }
+    if (opt.orientation == 0)  // -orient:auto, the default
+        opt.orientation = p->exif_orientation;
     auto& runs = p->runs;
     auto at = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return picture_same_sums(r->options(), opt); });
     if (at == runs.end()) {
-        auto run = std::make_unique<picture_run>(opt, p->width, p->height, p->format == core_format::jpeg);
+        auto run = std::make_unique<picture_run>(opt, p->width, p->height, p->reducible);
         if (!feed(p, *run))
             return false;
         if (runs.size() == KEPT_RUNS)

@@ -27,11 +27,10 @@
 
 #include <cstdint>
 
+#include "picture_input.h"
 #include "vexa.h"
 
 struct core_picture;
-
-enum class core_format { png, jpeg };
 
 // The most bytes a picture's rows are kept in (READ_MAX_MEMORY unless set):
 // the tests set a small bound to see a picture read again.
@@ -46,7 +45,7 @@ core_picture* core_decode(const uint8_t* bytes, int n, const char* name);
 void core_picture_free(core_picture* p);
 uint32_t core_picture_width(const core_picture* p);
 uint32_t core_picture_height(const core_picture* p);
-core_format core_picture_format(const core_picture* p);
+picture_format core_picture_format(const core_picture* p);
 // How many times the picture has been decoded (1 after core_decode): what
 // the tests count to see a decode reused.
 int core_picture_decodes(const core_picture* p);

@@ -40,6 +40,13 @@ bool core_read_img2vexa_words(const char* const* words, int count, picture_optio
     args_free(args);
     switch (verdict.what) {
     case img2vexa_verdict::ok:
+        // An import makes one vexa image: the modes that write many files
+        // are the program's.
+        if (g.screen || g.sheet_width > 0) {
+            *message = std::string(PROG) + ": " + (g.screen ? "-screen" : "-sheet") +
+                       " writes many files: an import makes one vexa image";
+            return false;
+        }
         return true;
     case img2vexa_verdict::bad_option:  // img2vexa's line is the one the table said
         *message = core_capture_error_line();

@@ -92,7 +92,7 @@ export async function loadCore(moduleOptions = {}) {
             const picture = {
                 width: m._vc_picture_width(handle),
                 height: m._vc_picture_height(handle),
-                format: m._vc_picture_format(handle) === 0 ? 'png' : 'jpeg',
+                format: m.UTF8ToString(m._vc_picture_format(handle)),
                 free() {
                     if (live) {
                         m._vc_picture_free(handle);

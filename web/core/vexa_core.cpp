@@ -404,10 +404,7 @@ uintptr_t vc_decode(const uint8_t* bytes, int n, const char* name)
 
 int vc_picture_width(uintptr_t picture) { return static_cast<int>(core_picture_width(as_picture(picture))); }
 int vc_picture_height(uintptr_t picture) { return static_cast<int>(core_picture_height(as_picture(picture))); }
-int vc_picture_format(uintptr_t picture)
-{
-    return core_picture_format(as_picture(picture)) == core_format::png ? 0 : 1;
-}
+const char* vc_picture_format(uintptr_t picture) { return picture_format_name(core_picture_format(as_picture(picture))); }
 int vc_picture_decodes(uintptr_t picture) { return core_picture_decodes(as_picture(picture)); }
 double vc_picture_pixels_read(uintptr_t picture)
 {

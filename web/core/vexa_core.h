@@ -79,11 +79,12 @@ int vc_vxa_of(const uint8_t* levels, int width, int height);
 // handle (0: refused, vc_message says why), kept until vc_picture_free;
 // vc_import makes a vexa image of it for img2vexa's option words (count
 // words, each ended by a NUL, one after another at words) into vc_out.
-// The format is 0 for a PNG, 1 for a JPEG.
+// The format is its name in small letters: "png", "jpeg", ... (as
+// picture_format_name of converters/picture_input.h gives it).
 uintptr_t vc_decode(const uint8_t* bytes, int n, const char* name);
 int vc_picture_width(uintptr_t picture);
 int vc_picture_height(uintptr_t picture);
-int vc_picture_format(uintptr_t picture);
+const char* vc_picture_format(uintptr_t picture);
 int vc_picture_decodes(uintptr_t picture);
 double vc_picture_pixels_read(uintptr_t picture);
 void vc_picture_free(uintptr_t picture);
