@@ -46,6 +46,7 @@ struct core_picture {
     // bound, and once the rows are read again (a JPEG at another reduction).
     // Not a vector: its rows are written once, with no zeros first.
     std::unique_ptr<uint32_t[]> light;
+    int light_alpha = 0;  // the level whose grey the light's alpha is laid over (-alpha)
     // The pixels taken from the rows kept or from the file for an import
     // (into a run or the light): what the tests count to see the light used.
     uint64_t pixels_read = 0;
@@ -196,17 +197,19 @@ bool feed_keeping_light(core_picture* p, picture_run& run)
         return false;  // no room: the rows are summed as they are, as past the bound
     }
     p->pixels_read += pixels;
+    p->light_alpha = run.options().alpha;
+    const uint32_t backdrop = picture_backdrop(p->light_alpha);
     const std::size_t width = p->row_width;
     // 8-bit samples straight to light, as a decoder's stored rows go.
     picture_stored_format format;
     format.colour = picture_colour::rgba;
-    const picture_stored_light stored(format);
+    const picture_stored_light stored(format, backdrop);
     for (uint32_t y = 0; y < p->row_count; ++y) {
         uint32_t* light = p->light.get() + width * y;
         if (p->wide) {
             const uint16_t* rgba = p->wide_samples.data() + 4 * width * y;
             for (std::size_t x = 0; x < width; ++x)
-                light[x] = picture_linear_of_grey(picture_grey(rgba + 4 * x));
+                light[x] = picture_linear_of_grey(picture_grey(rgba + 4 * x, backdrop));
         } else {
             stored.convert(p->narrow_samples.data() + 4 * width * y, 0, p->row_width, light);
         }
@@ -227,7 +230,9 @@ bool feed(core_picture* p, picture_run& run)
         return read;
     }
     const bool grey = run.options().levels == picture_levels::grey;
-    if (grey && p->light) {
+    // The light kept is that of one backdrop for alpha: another makes it
+    // anew.
+    if (grey && p->light && p->light_alpha == run.options().alpha) {
         run.light_rows(0, p->row_count, p->light.get());
         return true;
     }

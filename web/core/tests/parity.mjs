@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { makePng, pngTable, pnm } from './pictures.mjs';
+import { jpegWithExif, makePng, pngTable, pngWithExif, pnm } from './pictures.mjs';
 
 function option(name, fallback) {
     const at = process.argv.indexOf(`--${name}`);
@@ -144,6 +144,16 @@ for (const { name, bytes } of jpegs) {
     check(`decode of ${name} reused for options of the same reduction`, core.decodesOf(picture) === before,
         `${core.decodesOf(picture) - before} more decodes`);
     picture.free();
+}
+
+// Photos turned as their EXIF says (or not, with -orient:none), in all
+// eight orientations, and the options of tall pixels and a backdrop for
+// alpha.
+const TURNED_SETS = [[], ['-orient:none'], ['-size:64x24', '-fill'], ['-size:32x32', '-tall'], ['-alpha:2', '-stretch']];
+for (let orientation = 1; orientation <= 8; orientation++) {
+    importCases(`turned_${orientation}.jpg`, jpegWithExif(Buffer.from(jpegs[0].bytes), orientation), TURNED_SETS).free();
+    const png = pngTable().find((p) => p.name === 'rgba8_150x97.png');
+    importCases(`turned_${orientation}.png`, pngWithExif(Buffer.from(png.bytes), orientation), TURNED_SETS).free();
 }
 
 // Pictures too large to keep are read again for each import, as img2vexa

@@ -29,6 +29,36 @@ function chunk(type, data) {
     return out;
 }
 
+// An EXIF block (the TIFF structure, little-endian) whose IFD0 holds the
+// one tag Orientation.
+export function exifBlock(orientation) {
+    const tiff = Buffer.alloc(26);
+    tiff.write('II*\0', 0, 'latin1');
+    tiff.writeUInt32LE(8, 4);   // IFD0 at 8
+    tiff.writeUInt16LE(1, 8);   // one entry
+    tiff.writeUInt16LE(0x0112, 10);
+    tiff.writeUInt16LE(3, 12);  // SHORT
+    tiff.writeUInt32LE(1, 14);
+    tiff.writeUInt16LE(orientation, 18);
+    tiff.writeUInt32LE(0, 22);  // no IFD1
+    return tiff;
+}
+
+// The JPEG with an APP1 segment of that EXIF block after its SOI.
+export function jpegWithExif(jpeg, orientation) {
+    const body = Buffer.concat([Buffer.from('Exif\0\0', 'latin1'), exifBlock(orientation)]);
+    const app1 = Buffer.alloc(4);
+    app1.writeUInt16BE(0xffe1, 0);
+    app1.writeUInt16BE(body.length + 2, 2);
+    return Buffer.concat([jpeg.subarray(0, 2), app1, body, jpeg.subarray(2)]);
+}
+
+// The PNG with an eXIf chunk of that block after its IHDR.
+export function pngWithExif(png, orientation) {
+    const ihdrEnd = 8 + 12 + 13;
+    return Buffer.concat([png.subarray(0, ihdrEnd), chunk('eXIf', exifBlock(orientation)), png.subarray(ihdrEnd)]);
+}
+
 // The samples of each pixel for a colour type: 1 (grey), 2 (grey, alpha),
 // 3 (RGB), 4 (RGBA); a palette picture has one, the index.
 const CHANNELS = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 };
