@@ -106,6 +106,16 @@ export async function loadCore(moduleOptions = {}) {
             return { ok: true, picture };
         },
 
+        // The four colours of a palette file (GIMP, JASC or RRGGBB lines),
+        // as '#rrggbb' for levels 0 to 3, or img2vexa's line refusing it.
+        palette(bytes, name) {
+            const ok = withBytes(bytes, (at, n) => withString(name, (nm) => m._vc_palette(at, n, nm)));
+            if (!ok) return refused();
+            const rgb = out();
+            const hex = (i) => `#${[0, 1, 2].map((k) => rgb[3 * i + k].toString(16).padStart(2, '0')).join('')}`;
+            return { ok: true, colours: [0, 1, 2, 3].map(hex) };
+        },
+
         importPicture(picture, words = []) {
             const handleOf = pictures.get(picture);
             const handle = handleOf ? handleOf() : 0;

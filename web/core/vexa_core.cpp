@@ -2,6 +2,7 @@
 // the project's own code, its output and its messages captured in memory.
 #include "vexa_core.h"
 
+#include <array>
 #include <cstring>
 #include <new>
 #include <string>
@@ -12,6 +13,7 @@
 #include "dos_out.h"
 #include "fake_host.h"
 #include "gr.h"
+#include "img2vexa_palette.h"
 #include "png_bridge.h"
 #include "read_result.h"
 #include "tool_options.h"
@@ -385,6 +387,23 @@ int vc_vxa_of(const uint8_t* levels, int width, int height)
         put_image(img);
         return 1;
     });
+}
+
+int vc_palette(const uint8_t* bytes, int n, const char* name)
+{
+    begin();
+    std::array<uint32_t, 4> map{};
+    std::string why;
+    const std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n > 0 ? n : 0));
+    if (text.size() > IMG2VEXA_PALETTE_MAX_BYTES || !img2vexa_parse_palette(text, name, &map, &why))
+        return refuse(std::string("img2vexa: ") +
+                      (why.empty() ? std::string(name) + " is larger than 64 KiB: not a palette of four colours" : why));
+    for (uint32_t rgb : map) {
+        last.out.push_back(static_cast<uint8_t>(rgb >> 16));
+        last.out.push_back(static_cast<uint8_t>(rgb >> 8));
+        last.out.push_back(static_cast<uint8_t>(rgb));
+    }
+    return 1;
 }
 
 uintptr_t vc_decode(const uint8_t* bytes, int n, const char* name)

@@ -75,6 +75,12 @@ int vc_screen_grab(const uint8_t* screen, int x, int y, int width, int height, i
 int vc_levels_of(const uint8_t* vxa, int n);
 int vc_vxa_of(const uint8_t* levels, int width, int height);
 
+// The four colours of a palette file for -map (a GIMP or JASC palette, or
+// lines of RRGGBB: img2vexa_palette.h) of the given bytes, named name: 1
+// with R, G, B of levels 0 to 3 in vc_out (12 bytes), or 0 with
+// img2vexa's line for it in vc_message.
+int vc_palette(const uint8_t* bytes, int n, const char* name);
+
 // img2vexa over a picture decoded once (core_import.h): vc_decode gives a
 // handle (0: refused, vc_message says why), kept until vc_picture_free;
 // vc_import makes a vexa image of it for img2vexa's option words (count

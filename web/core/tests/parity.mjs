@@ -156,6 +156,32 @@ for (let orientation = 1; orientation <= 8; orientation++) {
     importCases(`turned_${orientation}.png`, pngWithExif(Buffer.from(png.bytes), orientation), TURNED_SETS).free();
 }
 
+// Palette files for -map: the module reads the four colours, which an
+// import of -map:COLOURS takes, as img2vexa -map:@FILE does; a refused file
+// is refused in img2vexa's words.
+const PALETTES = [
+    ['greens.gpl', 'GIMP Palette\nName: greens\n#\n155 188  15 a\n139 172  15 b\n 48  98  48 c\n 15  56  15 d\n'],
+    ['greys.pal', 'JASC-PAL\r\n0100\r\n4\r\n255 255 255\r\n170 170 170\r\n85 85 85\r\n0 0 0\r\n'],
+    ['warm.hex', 'fff4e0\n#d08050\n803020\n200000\n'],
+    ['five.hex', 'ffffff\naaaaaa\n555555\n000000\n123456\n'],
+    ['bad.gpl', 'GIMP Palette\n255 255\n'],
+];
+{
+    const png = pngTable().find((p) => p.name === 'rgb8_150x97.png');
+    put(png.name, png.bytes);
+    const decoded = core.decode(png.bytes, png.name);
+    for (const [name, text] of PALETTES) {
+        put(name, text);
+        const native = run('img2vexa', [`-map:@${name}`, png.name, 'out.vxa']);
+        const pal = core.palette(new TextEncoder().encode(text), name);
+        const mine = pal.ok
+            ? core.importPicture(decoded.picture, [`-map:${pal.colours.map((c) => c.slice(1)).join(',')}`])
+            : pal;
+        compare(`palette ${name}`, { ok: mine.ok, message: mine.message, bytes: mine.vxa }, native, 'out.vxa');
+    }
+    decoded.picture.free();
+}
+
 // Pictures too large to keep are read again for each import, as img2vexa
 // reads them: a bound of a few bytes makes every picture one.
 core.setKeptMost(1000);

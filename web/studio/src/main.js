@@ -842,6 +842,9 @@ function importOptions() {
   return {
     size: $('imp-size').value,
     fit: $('imp-fit').value,
+    tall: $('imp-tall').checked,
+    orient: $('imp-orient').checked,
+    alpha: Number($('imp-alpha').value),
     bg: Number($('imp-bg').value),
     mode: $('imp-mode').value,
     dither: $('imp-dither').value,
@@ -852,9 +855,24 @@ function importOptions() {
   };
 }
 
+// A palette file's four colours into the map's colours, as img2vexa
+// -map:@FILE reads them; a refused file is said where the import's
+// messages go.
+async function readPalette(file) {
+  const r = core.palette(new Uint8Array(await file.arrayBuffer()), file.name || 'palette');
+  if (!r.ok) {
+    $('import-message').textContent = r.message;
+    return;
+  }
+  r.colours.forEach((c, i) => { $(`imp-map${i}`).value = c; });
+  $('imp-mode').value = 'map';
+  queuePreview();
+}
+
 function updateImportControls() {
   const o = importOptions();
   $('imp-bg').disabled = o.fit !== 'fit';
+  $('imp-tall').disabled = o.fit === 'stretch';
   for (const id of ['imp-dither', 'imp-normalise', 'imp-gamma']) $(id).disabled = o.mode !== 'grey';
   for (let i = 0; i < 4; i++) $(`imp-map${i}`).disabled = o.mode !== 'map';
 }
@@ -1320,10 +1338,16 @@ function wire() {
     else await openFiles(files);
   });
 
-  for (const id of ['imp-size', 'imp-fit', 'imp-bg', 'imp-mode', 'imp-dither', 'imp-normalise', 'imp-gamma', 'imp-map0', 'imp-map1', 'imp-map2', 'imp-map3', 'imp-reverse']) {
+  for (const id of ['imp-size', 'imp-fit', 'imp-tall', 'imp-orient', 'imp-alpha', 'imp-bg', 'imp-mode', 'imp-dither', 'imp-normalise', 'imp-gamma', 'imp-map0', 'imp-map1', 'imp-map2', 'imp-map3', 'imp-reverse']) {
     $(id).addEventListener('input', queuePreview);
     $(id).addEventListener('change', queuePreview);
   }
+  $('imp-palette').addEventListener('click', () => $('imp-palette-file').click());
+  $('imp-palette-file').addEventListener('change', async (e) => {
+    const file = e.target.files[0];
+    e.target.value = '';
+    if (file) await readPalette(file);
+  });
   $('import-accept').addEventListener('click', (e) => { e.preventDefault(); acceptImport(); });
   $('import-cancel').addEventListener('click', (e) => { e.preventDefault(); closeImport(); });
   $('import-dialog').addEventListener('close', closeImport);

@@ -45,6 +45,9 @@ export function importWords(o) {
   const words = [];
   if (o.size !== '48x48') words.push(`-size:${o.size}`);
   if (o.fit !== 'fit') words.push(`-${o.fit}`);
+  if (o.tall && o.fit !== 'stretch') words.push('-tall');
+  if (o.orient === false) words.push('-orient:none');
+  if (o.alpha) words.push(`-alpha:${o.alpha}`);
   if (o.fit === 'fit' && o.bg !== 0) words.push(`-bg:${o.bg}`);
   if (o.mode === 'map') {
     words.push(`-map:${o.map.map((c) => c.replace(/^#/, '').toLowerCase()).join(',')}`);

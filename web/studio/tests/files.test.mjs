@@ -3,7 +3,7 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
@@ -129,6 +129,9 @@ test('import: every option change redraws the preview from one decode, and gives
     // a control, a value, the word it adds to the command line
     [['#imp-size', '32x32'], '-size:32x32'],
     [['#imp-fit', 'fill'], '-fill'],
+    [['#imp-tall', true], '-tall'],
+    [['#imp-alpha', '2'], '-alpha:2'],
+    [['#imp-orient', false], '-orient:none'],
     [['#imp-dither', 'atkinson'], '-dither:atkinson'],
     [['#imp-dither', 'ordered'], '-dither:ordered'],
     [['#imp-gamma', '1.6'], '-gamma:1.6'],
@@ -143,6 +146,7 @@ test('import: every option change redraws the preview from one decode, and gives
   const results = new Set();
   for (const [[control, value], word] of steps) {
     if (value === true) await page.check(control);
+    else if (value === false) await page.uncheck(control);
     else if (control === '#imp-gamma') await page.fill(control, value);
     else await page.selectOption(control, value);
     const shown = await importShown(page);
@@ -159,6 +163,19 @@ test('import: every option change redraws the preview from one decode, and gives
   let shown = await importShown(page);
   assert.ok(shown.command.includes('-map:ffffff,ff0000,555555,000000'), shown.command);
   assert.deepEqual(Buffer.from(shown.vxa), nativeImport(shown.command, dir, pngPath));
+  // A palette file's colours, as img2vexa -map:@FILE reads them; one of five
+  // colours refused in img2vexa's words.
+  const palette = 'GIMP Palette\nName: greens\n155 188 15\n139 172 15\n48 98 48\n15 56 15\n';
+  writeFileSync(join(dir, 'greens.gpl'), palette);
+  await chooseFiles(page, '#imp-palette-file', [['greens.gpl', Buffer.from(palette), 'text/plain']]);
+  await page.waitForFunction(() => document.querySelector('#import-command').textContent.includes('-map:9bbc0f'));
+  shown = await importShown(page);
+  assert.ok(shown.command.includes('-map:9bbc0f,8bac0f,306230,0f380f'), shown.command);
+  assert.deepEqual(Buffer.from(shown.vxa),
+    nativeImport(shown.command.replace('-map:9bbc0f,8bac0f,306230,0f380f', `-map:@${join(dir, 'greens.gpl')}`), dir, pngPath));
+  await chooseFiles(page, '#imp-palette-file', [['five.hex', Buffer.from('ffffff\naaaaaa\n555555\n000000\n123456\n'), 'text/plain']]);
+  await page.waitForFunction(() => document.querySelector('#import-message').textContent !== '');
+  assert.equal(await page.textContent('#import-message'), 'img2vexa: five.hex has 5 colours, not 4');
   assert.equal(await page.evaluate(() => window.decodes), 1, 'one decode for every change');
   await page.screenshot({ path: join(OUT, 'import.png') });
 

@@ -35,7 +35,7 @@ test('coordinates are written as the 16-bit numbers the machine reads', () => {
 });
 
 test('the import settings as img2vexa words, defaults left out', () => {
-  const defaults = { size: '48x48', fit: 'fit', bg: 0, mode: 'grey', dither: 'fs', normalise: false, gamma: '1', map: [], reverse: false };
+  const defaults = { size: '48x48', fit: 'fit', tall: false, orient: true, alpha: 0, bg: 0, mode: 'grey', dither: 'fs', normalise: false, gamma: '1', map: [], reverse: false };
   const cases = [
     [{}, []],
     [{ size: '32x32', fit: 'fill', bg: 2 }, ['-size:32x32', '-fill']],
@@ -43,6 +43,9 @@ test('the import settings as img2vexa words, defaults left out', () => {
     // Rank and map take no dithering nor tone words.
     [{ mode: 'rank', dither: 'none', normalise: true }, ['-levels:rank']],
     [{ mode: 'map', map: ['#FFFFFF', '#aa0000', '#555555', '#000000'], fit: 'stretch' }, ['-stretch', '-map:ffffff,aa0000,555555,000000']],
+    // Tall pixels go with -fit and -fill only; the stored rows and the backdrop for alpha.
+    [{ tall: true, fit: 'fill', orient: false, alpha: 2 }, ['-fill', '-tall', '-orient:none', '-alpha:2']],
+    [{ tall: true, fit: 'stretch' }, ['-stretch']],
   ];
   for (const [change, words] of cases) assert.deepEqual(importWords({ ...defaults, ...change }), words);
   assert.equal(importCommand(['-size:64x24'], 'my photo.png', 'my photo.vxa'), "img2vexa -size:64x24 'my photo.png' 'my photo.vxa'");
