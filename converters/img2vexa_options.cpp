@@ -176,6 +176,9 @@ std::vector<tool_option> img2vexa_options(picture_options* opt, img2vexa_given* 
                     "  -map:C0,C1,C2,C3  the colours (RRGGBB) that stand for levels 0 to 3: each\n"
                     "               pixel takes the level of the nearest\n"}
             .checked_at(2),
+        tool_number("frame", 1, 1000000, &g->frame, "[-frame:N]",
+                    "  -frame:N     which frame of an animated GIF or WebP, from 1 (the default)\n")
+            .checked_at(2),
         tool_flag("r", &g->reverse, "[-r]", "  -r           every level reversed, margins included\n").shown_at(1),
     };
 }
@@ -200,6 +203,7 @@ img2vexa_verdict img2vexa_read_options(arg_set* args, const char* prog, std::spa
     opt->fit = g.fill ? picture_fit::fill : g.stretch ? picture_fit::stretch : picture_fit::fit;
     opt->normalise = g.normalise;
     opt->reverse = g.reverse;
+    opt->frame = static_cast<uint32_t>(g.frame);
     if (g.size != nullptr) {
         opt->width = g.size->width;
         opt->height = g.size->height;

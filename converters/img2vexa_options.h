@@ -33,6 +33,7 @@ struct img2vexa_given {
     const vexa_size_row* size = nullptr;
     int dither = -1;
     int levels = -1;
+    int frame = 1;
 };
 
 // The options, in the order --help lists them: each reads its value into

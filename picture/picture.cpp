@@ -146,7 +146,7 @@ std::array<int, 4> rank_levels(int n, uint32_t grey_of_middle)
 
 bool picture_same_sums(const picture_options& a, const picture_options& b)
 {
-    return a.width == b.width && a.height == b.height && a.fit == b.fit && a.levels == b.levels &&
+    return a.width == b.width && a.height == b.height && a.fit == b.fit && a.levels == b.levels && a.frame == b.frame &&
            (a.levels != picture_levels::map || a.map == b.map);
 }
 

@@ -49,11 +49,12 @@ struct picture_options {
     std::array<uint32_t, 4> map{};  // 0xRRGGBB of levels 0 to 3, for picture_levels::map
     int background = 0;             // the level of the margins
     bool reverse = false;           // every level l of the result as 3 - l
+    uint32_t frame = 1;             // of an animation, the frame to read, from 1
 };
 
 // Whether runs of the same picture under a and b gather the same sums: the
-// same size, fit and levels (and map colours, for a map), which are all
-// that comes before the tone.  The rest (dither, -normalise, -gamma, the
+// same frame, size, fit and levels (and map colours, for a map), which are
+// all that comes before the tone.  The rest (dither, -normalise, -gamma, the
 // background, -r) only changes what finish makes of the sums.
 bool picture_same_sums(const picture_options& a, const picture_options& b);
 

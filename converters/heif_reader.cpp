@@ -1,0 +1,158 @@
+// HEIC and AVIF through libheif: the file read from memory, the primary
+// image's size and depth checked from its header, its EXIF block handed
+// on, then the image decoded to interleaved RGB or RGBA, 8 bits or (past
+// 8) 16 little-endian.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <libheif/heif.h>
+
+#include "heif_reader.h"
+#include "read_limits.h"
+
+namespace {
+
+struct context_deleter {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct handle_deleter {
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct image_deleter {
+    void operator()(heif_image* i) const { heif_image_release(i); }
+};
+struct options_deleter {
+    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+
+// libheif's error as the result.
+read_result heif_failure(const char* name, const char* kind, const heif_error& e)
+{
+    if (e.code == heif_error_Memory_allocation_error)
+        return read_failed(read_status::out_of_memory, name);
+    if (e.subcode == heif_suberror_End_of_data)
+        return read_failed(read_status::truncated, name, kind);
+    read_result r = read_failed(read_status::damaged, name, kind);
+    read_set_detail(&r, "%s", e.message != nullptr && *e.message != '\0' ? e.message : "libheif cannot read it");
+    return r;
+}
+
+// The primary image's EXIF block, where it has one, from its TIFF header:
+// libheif gives it as stored, after a 4-byte offset to that header.
+void hand_exif(const heif_image_handle* handle, const decoded_rows& rows)
+{
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) < 1)
+        return;
+    const std::size_t size = heif_image_handle_get_metadata_size(handle, id);
+    if (size < 4 || size > READ_MAX_MEMORY)
+        return;
+    std::vector<uint8_t> exif(size);
+    if (heif_image_handle_get_metadata(handle, id, exif.data()).code != heif_error_Ok)
+        return;
+    const uint64_t offset = uint64_t{exif[0]} << 24 | uint64_t{exif[1]} << 16 | uint64_t{exif[2]} << 8 | exif[3];
+    std::size_t at = 4;
+    if (offset <= size - 4)
+        at += static_cast<std::size_t>(offset);
+    if (size - at >= 6 && std::memcmp(exif.data() + at, "Exif\0\0", 6) == 0)
+        at += 6;
+    rows.on_exif(exif.data() + at, size - at);
+}
+
+}  // namespace
+
+bool heif_read_rows(const decoded_read_fn& read, const char* name, heif_kind kind, const decoded_rows& rows,
+                    read_result* r)
+{
+    const char* kind_word = kind == heif_kind::avif ? "AVIF" : "HEIC";
+    std::vector<uint8_t> bytes;
+    if (!decoded_read_all(read, name, &bytes, r))
+        return false;
+    if (rows.frame > 1) {
+        *r = decoded_no_frame(name, 1, rows.frame);
+        return false;
+    }
+    const std::unique_ptr<heif_context, context_deleter> ctx(heif_context_alloc());
+    if (ctx == nullptr) {
+        *r = read_failed(read_status::out_of_memory, name);
+        return false;
+    }
+    heif_context_set_maximum_image_size_limit(ctx.get(), 65535);
+    heif_error e = heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr);
+    if (e.code != heif_error_Ok) {
+        *r = heif_failure(name, kind_word, e);
+        return false;
+    }
+    heif_image_handle* got = nullptr;
+    e = heif_context_get_primary_image_handle(ctx.get(), &got);
+    const std::unique_ptr<heif_image_handle, handle_deleter> handle(got);
+    if (e.code != heif_error_Ok) {
+        *r = heif_failure(name, kind_word, e);
+        return false;
+    }
+    const int w = heif_image_handle_get_width(handle.get()), h = heif_image_handle_get_height(handle.get());
+    const uint32_t width = static_cast<uint32_t>(w > 0 ? w : 0), height = static_cast<uint32_t>(h > 0 ? h : 0);
+    const uint64_t pixels = uint64_t{width} * height;
+    if (pixels > READ_MAX_PIXELS) {
+        *r = read_too_large(name, width, height, (std::to_string(READ_MAX_PIXELS) + " pixels").c_str());
+        return false;
+    }
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
+    if (pixels * (deep ? 16 : 8) > READ_MAX_MEMORY) {
+        *r = read_too_much_memory(name);
+        return false;
+    }
+    if (rows.on_exif)
+        hand_exif(handle.get(), rows);
+    if (!rows.on_size(width, height)) {
+        *r = read_failed(read_status::stopped, name);
+        return false;
+    }
+
+    const std::unique_ptr<heif_decoding_options, options_deleter> options(heif_decoding_options_alloc());
+    if (options == nullptr) {
+        *r = read_failed(read_status::out_of_memory, name);
+        return false;
+    }
+    options->ignore_transformations = 1;
+    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image* decoded = nullptr;
+    e = heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, chroma, options.get());
+    const std::unique_ptr<heif_image, image_deleter> image(decoded);
+    if (e.code != heif_error_Ok) {
+        *r = heif_failure(name, kind_word, e);
+        return false;
+    }
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int bits = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
+    if (plane == nullptr || heif_image_get_width(image.get(), heif_channel_interleaved) != w ||
+        heif_image_get_height(image.get(), heif_channel_interleaved) != h || bits < 1 || bits > 16) {
+        *r = read_failed(read_status::damaged, name, kind_word);
+        read_set_detail(r, "%s", "its decoded image is not the size its header gives");
+        return false;
+    }
+    const std::size_t channels = alpha ? 4 : 3;
+    const uint32_t most = (1u << bits) - 1;
+    std::vector<uint16_t> out(std::size_t{width} * 4);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* in = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+        for (uint32_t x = 0; x < width; ++x) {
+            for (std::size_t c = 0; c < channels; ++c) {
+                const std::size_t i = x * channels + c;
+                uint32_t v = deep ? static_cast<uint32_t>(in[2 * i] | in[2 * i + 1] << 8) : in[i];
+                v = v > most ? most : v;
+                // v of 2^bits - 1 steps as the same fraction of 65535, rounded.
+                out[4 * std::size_t{x} + c] = static_cast<uint16_t>((v * 65535u + most / 2) / most);
+            }
+            if (!alpha)
+                out[4 * std::size_t{x} + 3] = 65535;
+        }
+        rows.on_row(y, out.data());
+    }
+    return true;
+}
