@@ -29,11 +29,11 @@ int read_bytes(GifFileType* gif, GifByteType* buf, int n)
     return static_cast<int>(take);
 }
 
-// giflib's error as the result: a file that ends early is truncated, the
-// rest damaged in giflib's words.
-read_result gif_failure(const char* name, int code)
+// giflib's error as the result: a file that ends early (giflib asked for
+// more than was left) is truncated, the rest damaged in giflib's words.
+read_result gif_failure(const char* name, int code, const memory_source& src)
 {
-    if (code == D_GIF_ERR_READ_FAILED || code == D_GIF_ERR_EOF_TOO_SOON)
+    if (code == D_GIF_ERR_READ_FAILED || code == D_GIF_ERR_EOF_TOO_SOON || src.at == src.size)
         return read_failed(read_status::truncated, name, "GIF");
     if (code == D_GIF_ERR_NOT_ENOUGH_MEM)
         return read_failed(read_status::out_of_memory, name);
@@ -76,7 +76,7 @@ bool gif_read_rows(const decoded_read_fn& read, const char* name, const decoded_
     int err = 0;
     std::unique_ptr<GifFileType, gif_closer> gif(DGifOpen(&src, read_bytes, &err));
     if (gif == nullptr) {
-        *r = gif_failure(name, err);
+        *r = gif_failure(name, err, src);
         return false;
     }
     const uint32_t width = static_cast<uint32_t>(std::max(gif->SWidth, 0));
@@ -110,7 +110,7 @@ bool gif_read_rows(const decoded_read_fn& read, const char* name, const decoded_
             // A file cut after whole frames has as many as it shows.
             if (frame > 0 && (gif->Error == D_GIF_ERR_READ_FAILED || gif->Error == D_GIF_ERR_EOF_TOO_SOON))
                 break;
-            *r = gif_failure(name, gif->Error);
+            *r = gif_failure(name, gif->Error, src);
             return false;
         }
         switch (type) {
@@ -118,14 +118,14 @@ bool gif_read_rows(const decoded_read_fn& read, const char* name, const decoded_
             int code = 0;
             GifByteType* ext = nullptr;
             if (DGifGetExtension(gif.get(), &code, &ext) == GIF_ERROR) {
-                *r = gif_failure(name, gif->Error);
+                *r = gif_failure(name, gif->Error, src);
                 return false;
             }
             if (code == GRAPHICS_EXT_FUNC_CODE && ext != nullptr && ext[0] >= 4)
                 DGifExtensionToGCB(ext[0], ext + 1, &gcb);
             while (ext != nullptr) {
                 if (DGifGetExtensionNext(gif.get(), &ext) == GIF_ERROR) {
-                    *r = gif_failure(name, gif->Error);
+                    *r = gif_failure(name, gif->Error, src);
                     return false;
                 }
             }
@@ -133,7 +133,7 @@ bool gif_read_rows(const decoded_read_fn& read, const char* name, const decoded_
         }
         case IMAGE_DESC_RECORD_TYPE: {
             if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
-                *r = gif_failure(name, gif->Error);
+                *r = gif_failure(name, gif->Error, src);
                 return false;
             }
             ++frame;
@@ -142,7 +142,7 @@ bool gif_read_rows(const decoded_read_fn& read, const char* name, const decoded_
             const uint32_t fh = static_cast<uint32_t>(std::max(d.Height, 0));
             work += static_cast<uint64_t>(fw) * fh;
             if (work > DECODED_MAX_WORK) {
-                *r = read_too_large(name, width, height,
+                *r = read_too_large(name, fw, fh,
                                     (std::to_string(DECODED_MAX_WORK) + " pixels over the frames up to the one read").c_str());
                 return false;
             }
@@ -168,7 +168,7 @@ bool gif_read_rows(const decoded_read_fn& read, const char* name, const decoded_
             line.resize(fw);
             for (uint32_t i = 0; i < fh; ++i) {
                 if (fw > 0 && DGifGetLine(gif.get(), line.data(), static_cast<int>(fw)) == GIF_ERROR) {
-                    *r = gif_failure(name, gif->Error);
+                    *r = gif_failure(name, gif->Error, src);
                     return false;
                 }
                 const uint32_t y = top + (d.Interlace ? interlaced_row(i, fh) : i);
