@@ -7,9 +7,11 @@
 //
 // The header is read here first, so that a picture past the bounds
 // (read_limits.h) is refused before SDL allocates: more than
-// READ_MAX_PIXELS pixels, or a surface and its RGBA copy (at most 8 bytes a
-// pixel) past READ_MAX_MEMORY; a file whose header, or whose uncompressed
-// pixels, it cuts short is truncated.
+// READ_MAX_PIXELS pixels, or SDL's surface of it (1 byte a pixel up to 8
+// bits, else as stored) past READ_MAX_MEMORY; a file whose header, or whose
+// uncompressed pixels, it cuts short is truncated; a compression other than
+// none, RLE8, RLE4 or bit fields is damaged.  Each field of the pixels
+// (5 or 6 bits of a 16-bit BMP, say) is scaled exactly to 16 bits.
 #pragma once
 
 #include "decoded_rows.h"
