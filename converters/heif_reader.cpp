@@ -92,11 +92,20 @@ bool heif_read_rows(const decoded_read_fn& read, const char* name, heif_kind kin
         *r = heif_failure(name, kind_word, e);
         return false;
     }
-    const int w = heif_image_handle_get_width(handle.get()), h = heif_image_handle_get_height(handle.get());
-    const uint32_t width = static_cast<uint32_t>(w > 0 ? w : 0), height = static_cast<uint32_t>(h > 0 ? h : 0);
-    const uint64_t pixels = uint64_t{width} * height;
+    // The size as stored (its ispe box), for the bounds: the handle's own
+    // width and height are those after its cropping and rotation, which
+    // are left out here.  libheif 1.15's encoder writes the ispe of a
+    // rotated picture turned as well, so only its pixels are held to: the
+    // rows' size is the decoded image's.
+    const int w = heif_image_handle_get_ispe_width(handle.get()), h = heif_image_handle_get_ispe_height(handle.get());
+    const uint32_t stored_w = static_cast<uint32_t>(w > 0 ? w : 0), stored_h = static_cast<uint32_t>(h > 0 ? h : 0);
+    const uint64_t pixels = uint64_t{stored_w} * stored_h;
+    if (pixels == 0) {
+        *r = read_failed(read_status::no_pixels, name);
+        return false;
+    }
     if (pixels > READ_MAX_PIXELS) {
-        *r = read_too_large(name, width, height, (std::to_string(READ_MAX_PIXELS) + " pixels").c_str());
+        *r = read_too_large(name, stored_w, stored_h, (std::to_string(READ_MAX_PIXELS) + " pixels").c_str());
         return false;
     }
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
@@ -107,11 +116,6 @@ bool heif_read_rows(const decoded_read_fn& read, const char* name, heif_kind kin
     }
     if (rows.on_exif)
         hand_exif(handle.get(), rows);
-    if (!rows.on_size(width, height)) {
-        *r = read_failed(read_status::stopped, name);
-        return false;
-    }
-
     const std::unique_ptr<heif_decoding_options, options_deleter> options(heif_decoding_options_alloc());
     if (options == nullptr) {
         *r = read_failed(read_status::out_of_memory, name);
@@ -130,10 +134,16 @@ bool heif_read_rows(const decoded_read_fn& read, const char* name, heif_kind kin
     int stride = 0;
     const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int bits = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved);
-    if (plane == nullptr || heif_image_get_width(image.get(), heif_channel_interleaved) != w ||
-        heif_image_get_height(image.get(), heif_channel_interleaved) != h || bits < 1 || bits > 16) {
+    const int dw = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int dh = heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (plane == nullptr || dw <= 0 || dh <= 0 || uint64_t(dw) * uint64_t(dh) != pixels || bits < 1 || bits > 16) {
         *r = read_failed(read_status::damaged, name, kind_word);
         read_set_detail(r, "%s", "its decoded image is not the size its header gives");
+        return false;
+    }
+    const uint32_t width = static_cast<uint32_t>(dw), height = static_cast<uint32_t>(dh);
+    if (!rows.on_size(width, height)) {
+        *r = read_failed(read_status::stopped, name);
         return false;
     }
     const std::size_t channels = alpha ? 4 : 3;
