@@ -138,7 +138,7 @@ bool bmp_read_rows(const decoded_read_fn& read, const char* name, const decoded_
     const std::unique_ptr<SDL_Surface, surface_deleter> surface(SDL_LoadBMP_RW(rw, 1));
     if (surface == nullptr) {
         *r = read_failed(read_status::damaged, name, "BMP");
-        read_set_detail(r, "%s", SDL_GetError());
+        decoded_set_reason(r, SDL_GetError());
         return false;
     }
     bytes = {};

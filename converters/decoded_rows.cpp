@@ -1,6 +1,7 @@
 #include "decoded_rows.h"
 
 #include <cerrno>
+#include <string>
 
 #include "read_limits.h"
 
@@ -31,6 +32,17 @@ bool decoded_read_all(const decoded_read_fn& read, const char* name, std::vector
     }
     bytes->resize(have);
     return true;
+}
+
+void decoded_set_reason(read_result* r, const char* reason)
+{
+    std::string line = reason != nullptr ? reason : "";
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    while (!line.empty() && (line.back() == ' ' || line.back() == '.'))
+        line.pop_back();
+    read_set_detail(r, "%s", line.empty() ? "it cannot be read" : line.c_str());
 }
 
 read_result decoded_no_frame(const char* name, uint32_t frames, uint32_t asked)

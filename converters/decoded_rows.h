@@ -39,5 +39,10 @@ struct decoded_rows {
 // (errno's reason), or too_much_memory past READ_MAX_MEMORY bytes.
 bool decoded_read_all(const decoded_read_fn& read, const char* name, std::vector<uint8_t>* bytes, read_result* r);
 
+// A library's reason as the detail of *r: one line, each control
+// character (a newline among them) a space, trailing spaces and full stops
+// left out; "it cannot be read" where the library gives none.
+void decoded_set_reason(read_result* r, const char* reason);
+
 // "NAME has N frames (no frame K)": the refusal of a frame past the last.
 read_result decoded_no_frame(const char* name, uint32_t frames, uint32_t asked);

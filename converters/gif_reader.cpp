@@ -38,8 +38,7 @@ read_result gif_failure(const char* name, int code, const memory_source& src)
     if (code == D_GIF_ERR_NOT_ENOUGH_MEM)
         return read_failed(read_status::out_of_memory, name);
     read_result r = read_failed(read_status::damaged, name, "GIF");
-    const char* why = GifErrorString(code);
-    read_set_detail(&r, "%s", why != nullptr ? why : "giflib cannot read it");
+    decoded_set_reason(&r, GifErrorString(code));
     return r;
 }
 
@@ -158,7 +157,10 @@ bool gif_read_rows(const decoded_read_fn& read, const char* name, const decoded_
             const uint32_t x0 = std::min(left, width), x1 = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{left} + fw, width));
             const uint32_t y0 = std::min(top, height), y1 = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{top} + fh, height));
             const bool last = frame == rows.frame;
-            if (!last && gcb.DisposalMode == DISPOSE_PREVIOUS) {
+            // A frame wholly off the screen covers nothing to save or put
+            // away.
+            const bool covers = x1 > x0 && y1 > y0;
+            if (!last && covers && gcb.DisposalMode == DISPOSE_PREVIOUS) {
                 saved.resize(static_cast<std::size_t>(x1 - x0) * (y1 - y0) * 4);
                 for (uint32_t y = y0; y < y1; ++y)
                     std::memcpy(saved.data() + static_cast<std::size_t>(y - y0) * (x1 - x0) * 4,
@@ -193,7 +195,7 @@ bool gif_read_rows(const decoded_read_fn& read, const char* name, const decoded_
                 break;
             }
             // Put away by its disposal before the next frame.
-            if (gcb.DisposalMode == DISPOSE_BACKGROUND || gcb.DisposalMode == DISPOSE_PREVIOUS) {
+            if (covers && (gcb.DisposalMode == DISPOSE_BACKGROUND || gcb.DisposalMode == DISPOSE_PREVIOUS)) {
                 for (uint32_t y = y0; y < y1; ++y) {
                     uint8_t* row = canvas.data() + (static_cast<std::size_t>(y) * width + x0) * 4;
                     const std::size_t n = static_cast<std::size_t>(x1 - x0) * 4;

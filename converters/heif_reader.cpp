@@ -35,7 +35,7 @@ read_result heif_failure(const char* name, const char* kind, const heif_error& e
     if (e.subcode == heif_suberror_End_of_data)
         return read_failed(read_status::truncated, name, kind);
     read_result r = read_failed(read_status::damaged, name, kind);
-    read_set_detail(&r, "%s", e.message != nullptr && *e.message != '\0' ? e.message : "libheif cannot read it");
+    decoded_set_reason(&r, e.message);
     return r;
 }
 

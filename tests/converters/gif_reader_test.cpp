@@ -77,14 +77,14 @@ gif_frame whole(int width, int height, std::vector<uint8_t> indices)
 }
 
 // An animation on a 2 x 2 screen: all red, then blue down the right-hand
-// column, then green at the bottom left; the first two frames put away as
-// first and second say.
-std::string animation(int first, int second)
+// column (or, off_screen, past the screen's corner), then green at the
+// bottom left; the first two frames put away as first and second say.
+std::string animation(int first, int second, bool off_screen = false)
 {
     gif_frame f1 = whole(2, 2, {0, 0, 0, 0});
     f1.disposal = first;
     gif_frame f2 = whole(1, 2, {2, 2});
-    f2.left = 1, f2.disposal = second;
+    f2.left = off_screen ? 5 : 1, f2.top = off_screen ? 5 : 0, f2.disposal = second;
     gif_frame f3 = whole(1, 1, {1});
     f3.top = 1;
     return make_gif(2, 2, {f1, f2, f3});
@@ -146,6 +146,8 @@ TEST(gif_reader, AFrameIsComposedOverThoseBeforeItByTheirDisposal)
         {"the second cleared", animation(DISPOSE_DO_NOT, DISPOSE_BACKGROUND), 3, pixels({R, T, G, T})},
         {"the second put back", animation(DISPOSE_DO_NOT, DISPOSE_PREVIOUS), 3, pixels({R, R, G, R})},
         {"put back onto a cleared first", animation(DISPOSE_BACKGROUND, DISPOSE_PREVIOUS), 3, pixels({T, T, G, T})},
+        {"off the screen, put back", animation(DISPOSE_DO_NOT, DISPOSE_PREVIOUS, true), 3, pixels({R, R, G, R})},
+        {"off the screen, cleared", animation(DISPOSE_DO_NOT, DISPOSE_BACKGROUND, true), 3, pixels({R, R, G, R})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -199,6 +199,12 @@ TEST(heif_reader, RefusesWhatItCannotReadWithOneLine)
     EXPECT_FALSE(damaged.ok);
     EXPECT_EQ(damaged.err.rfind("in.heic is a damaged HEIC: ", 0), 0u) << damaged.err;
     EXPECT_TRUE(damaged.rgba.empty());
+    // libheif's reason is one line, without the full stop and newline it
+    // ends with: here for an ftyp box whose brand is AVIF's only as the
+    // major one, not among the compatible brands.
+    const std::string major_only = std::string("\0\0\0\x14" "ftypavif\0\0\0\0" "abcd", 20);
+    EXPECT_EQ(read_picture(major_only, "in.avif").err,
+              "in.avif is a damaged AVIF: Unsupported file-type: Unspecified: File does not include any supported brands");
 }
 
 TEST(heif_reader, Img2vexaMakesOfAHeicWhatItMakesOfTheSamePixelsAsAPng)
