@@ -27,11 +27,11 @@ struct options_deleter {
     void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
 };
 
-// libheif's error as the result.
+// libheif's error as the result.  Its memory allocation errors are mostly
+// its own limits refusing what a file states (a box, a grid, a plane
+// larger than it will allocate), so they are damage in its words too.
 read_result heif_failure(const char* name, const char* kind, const heif_error& e)
 {
-    if (e.code == heif_error_Memory_allocation_error)
-        return read_failed(read_status::out_of_memory, name);
     if (e.subcode == heif_suberror_End_of_data)
         return read_failed(read_status::truncated, name, kind);
     read_result r = read_failed(read_status::damaged, name, kind);

@@ -21,8 +21,8 @@ enum class heif_kind { heic, avif };
 
 // Reads a HEIC or AVIF (its first bytes included), printing nothing.  True
 // when it was read; false with *r saying why: cannot_read, truncated,
-// damaged (libheif's words), too_large, too_much_memory, out_of_memory,
-// no_such_frame (a frame past the first), not_read_here (no libheif in
+// damaged (libheif's words, its own limits' refusals among them),
+// too_large, too_much_memory, out_of_memory, no_such_frame (a frame past the first), not_read_here (no libheif in
 // this build), or stopped.
 bool heif_read_rows(const decoded_read_fn& read, const char* name, heif_kind kind, const decoded_rows& rows,
                     read_result* r);

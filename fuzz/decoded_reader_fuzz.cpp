@@ -75,7 +75,8 @@ rows_read read_rows(const uint8_t* data, size_t n, uint32_t frame, int32_t piece
     } else if (out.stopped) {
         FUZZ_CHECK(out.rows == 0 && out.err.empty());
     } else {
-        FUZZ_CHECK(out.err.compare(0, 3, "in ") == 0 && out.err.find('\n') == std::string::npos);
+        FUZZ_CHECK(out.err.compare(0, 3, "in ") == 0 || out.err == "out of memory reading in");
+        FUZZ_CHECK(out.err.find('\n') == std::string::npos);
     }
     return out;
 }

@@ -205,6 +205,18 @@ TEST(heif_reader, RefusesWhatItCannotReadWithOneLine)
     const std::string major_only = std::string("\0\0\0\x14" "ftypavif\0\0\0\0" "abcd", 20);
     EXPECT_EQ(read_picture(major_only, "in.avif").err,
               "in.avif is a damaged AVIF: Unsupported file-type: Unspecified: File does not include any supported brands");
+    // A stated size past libheif's limit (set to 65535 a side) is damage in
+    // libheif's words, not a lack of memory: the width in the ispe box (after
+    // its version and flags) made 100000.
+    std::string wide = file;
+    const std::size_t ispe = wide.find("ispe");
+    ASSERT_NE(ispe, std::string::npos);
+    wide.replace(ispe + 8, 4, std::string("\0\x01\x86\xa0", 4));
+    // (The height is the coded image's, which the encoder may have padded.)
+    const std::string line = read_picture(wide, "in.heic").err;
+    EXPECT_EQ(line.rfind("in.heic is a damaged HEIC: Memory allocation error: Security limit exceeded: Image size 100000x", 0),
+              0u) << line;
+    EXPECT_NE(line.find("exceeds the maximum image size 65535x65535"), std::string::npos) << line;
 }
 
 TEST(heif_reader, Img2vexaMakesOfAHeicWhatItMakesOfTheSamePixelsAsAPng)

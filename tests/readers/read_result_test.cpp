@@ -65,6 +65,8 @@ TEST(ReadResult, EachStatusMakesItsLineAndPrintsNothing)
         {read_failed(read_status::not_a_picture, "p.png"), "p.png is not a PNG, JPEG, GIF, WebP, BMP, HEIC or AVIF picture"},
         {with_detail(read_status::not_read_here, "JPEG", "libjpeg"),
          "p.jpg is a JPEG, which this build of img2vexa does not read (it was built without libjpeg)"},
+        {with_detail(read_status::not_read_here, "AVIF", "libheif"),
+         "p.jpg is an AVIF, which this build of img2vexa does not read (it was built without libheif)"},
         {read_failed(read_status::not_png, "p.png"), "p.png is not a PNG"},
         {read_failed(read_status::truncated, "p.jpg", "JPEG"), "p.jpg is a truncated JPEG"},
         {with_detail(read_status::bad_checksum, "PNG", "IDAT"), "p.jpg has a bad checksum in its IDAT chunk"},
