@@ -26,6 +26,13 @@
 #define READ_ROWS(read, rows, r) heif_read_rows(read, "in", heif_kind::heic, rows, r)
 #endif
 
+#if VEXA_FUZZ_READER_heif
+// libdav1d 1.0.0 (Debian 12's), through which libheif decodes AVIF, leaves
+// a few dozen bytes behind on some damaged pictures, allocated and lost
+// inside it: a leak of the library's own, left out of the leak check.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdav1d.so\n"; }
+#endif
+
 namespace {
 
 // Larger pictures are stopped at their size: a fuzzed header may say any

@@ -8,6 +8,12 @@
 
 #include "decoded_fixture.h"
 
+// x265 3.5 (Debian 12's), the HEVC encoder that libheif makes the test
+// files with, leaves its encoder's tables behind: a leak of the encoder's
+// own, in the tests' making of files and not in the reading, left out of
+// the leak check of the asan build.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
 namespace {
 
 heif_error put_bytes(heif_context*, const void* data, size_t size, void* out)
