@@ -27,6 +27,36 @@ struct options_deleter {
     void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
 };
 
+// The most pixels a side of any image libheif makes here: MAX_SIDE squared
+// is READ_MAX_PIXELS.
+constexpr int MAX_SIDE = 16384;
+static_assert(uint64_t{MAX_SIDE} * MAX_SIDE == READ_MAX_PIXELS);
+
+// Whether the file's top-level boxes run past its end: a file cut short,
+// whatever libheif then says of the boxes it misses.
+bool boxes_cut(const uint8_t* data, std::size_t n)
+{
+    std::size_t at = 0;
+    while (n - at >= 8) {
+        uint64_t size = uint64_t{data[at]} << 24 | uint64_t{data[at + 1]} << 16 | uint64_t{data[at + 2]} << 8 | data[at + 3];
+        if (size == 1) {  // a 64-bit size after the type
+            if (n - at < 16)
+                return true;
+            size = 0;
+            for (int i = 0; i < 8; ++i)
+                size = size << 8 | data[at + 8 + static_cast<std::size_t>(i)];
+        } else if (size == 0) {  // to the end of the file
+            return false;
+        }
+        if (size < 8)
+            return false;  // no box: damage, for libheif to tell
+        if (size > n - at)
+            return true;
+        at += static_cast<std::size_t>(size);
+    }
+    return at != n;
+}
+
 // libheif's error as the result.  Its memory allocation errors are mostly
 // its own limits refusing what a file states (a box, a grid, a plane
 // larger than it will allocate), so they are damage in its words too.
@@ -79,10 +109,15 @@ bool heif_read_rows(const decoded_read_fn& read, const char* name, heif_kind kin
         *r = read_failed(read_status::out_of_memory, name);
         return false;
     }
-    heif_context_set_maximum_image_size_limit(ctx.get(), 65535);
+    // libheif's limit on a side, for every image it makes on the way (a
+    // grid's tiles, an overlay's canvas, the primary image): at 16384 none
+    // has more than READ_MAX_PIXELS pixels.  (Its default, 32768, lets a
+    // few hundred bytes of overlay make it allocate gigabytes.)
+    heif_context_set_maximum_image_size_limit(ctx.get(), MAX_SIDE);
     heif_error e = heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr);
     if (e.code != heif_error_Ok) {
-        *r = heif_failure(name, kind_word, e);
+        *r = boxes_cut(bytes.data(), bytes.size()) ? read_failed(read_status::truncated, name, kind_word)
+                                                   : heif_failure(name, kind_word, e);
         return false;
     }
     heif_image_handle* got = nullptr;
@@ -128,7 +163,8 @@ bool heif_read_rows(const decoded_read_fn& read, const char* name, heif_kind kin
     e = heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, chroma, options.get());
     const std::unique_ptr<heif_image, image_deleter> image(decoded);
     if (e.code != heif_error_Ok) {
-        *r = heif_failure(name, kind_word, e);
+        *r = boxes_cut(bytes.data(), bytes.size()) ? read_failed(read_status::truncated, name, kind_word)
+                                                   : heif_failure(name, kind_word, e);
         return false;
     }
     int stride = 0;

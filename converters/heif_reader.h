@@ -10,8 +10,10 @@
 // Bounds (read_limits.h), from the image's header before it is decoded:
 // at most READ_MAX_PIXELS pixels, and what decoding holds (the decoded
 // planes and the interleaved RGBA, reckoned 8 bytes a pixel, 16 past 8
-// bits) within READ_MAX_MEMORY; libheif's own limit on a side set to
-// 65535, the most a side may be anywhere here.
+// bits) within READ_MAX_MEMORY; libheif's own limit on a side, which holds
+// every image it makes on the way (a grid's tiles, an overlay's canvas),
+// set to 16384, so that none has more than READ_MAX_PIXELS pixels.  A file
+// whose top-level boxes run past its end is truncated.
 #pragma once
 
 #include "decoded_rows.h"

@@ -198,8 +198,9 @@ TEST(heif_reader, RefusesWhatItCannotReadWithOneLine)
 {
     const std::string file = make_heif(heif_recipe{});
     ASSERT_FALSE(file.empty());
-    // The ftyp box, then junk where the meta box must be.
-    const std::string junk = file.substr(0, 24) + std::string(200, '\x5a');
+    // The ftyp box, then a box of junk where the meta box must be.
+    const std::size_t ftyp_size = static_cast<uint8_t>(file[3]);
+    const std::string junk = file.substr(0, ftyp_size) + std::string("\0\0\0\xd0junk", 8) + std::string(200, '\x5a');
     EXPECT_EQ(read_picture(file, "in.heic", 2).err, "in.heic has 1 frame (no frame 2)");
     const picture_got damaged = read_picture(junk, "in.heic");
     EXPECT_FALSE(damaged.ok);
@@ -211,7 +212,7 @@ TEST(heif_reader, RefusesWhatItCannotReadWithOneLine)
     const std::string major_only = std::string("\0\0\0\x14" "ftypavif\0\0\0\0" "abcd", 20);
     EXPECT_EQ(read_picture(major_only, "in.avif").err,
               "in.avif is a damaged AVIF: Unsupported file-type: Unspecified: File does not include any supported brands");
-    // A stated size past libheif's limit (set to 65535 a side) is damage in
+    // A stated size past libheif's limit (set to 16384 a side) is damage in
     // libheif's words, not a lack of memory: the width in the ispe box (after
     // its version and flags) made 100000.
     std::string wide = file;
@@ -222,7 +223,18 @@ TEST(heif_reader, RefusesWhatItCannotReadWithOneLine)
     const std::string line = read_picture(wide, "in.heic").err;
     EXPECT_EQ(line.rfind("in.heic is a damaged HEIC: Memory allocation error: Security limit exceeded: Image size 100000x", 0),
               0u) << line;
-    EXPECT_NE(line.find("exceeds the maximum image size 65535x65535"), std::string::npos) << line;
+    EXPECT_NE(line.find("exceeds the maximum image size 16384x16384"), std::string::npos) << line;
+    // Cut short inside its boxes, wherever libheif finds it missing.
+    EXPECT_EQ(read_picture(file.substr(0, file.size() / 2), "in.heic").err, "in.heic is a truncated HEIC");
+    // An overlay whose primary image is 8 x 8 but whose canvas is
+    // 25152 x 63382 (a file the fuzz target made): refused by libheif's
+    // limit before it allocates the canvas (at libheif's default limit it
+    // took 4.6 GB and read the file).
+    const std::string overlay = read_file(VEXA_HEIF_OVERLAY);
+    ASSERT_FALSE(overlay.empty());
+    const picture_got big = read_picture(overlay, "in.heic");
+    EXPECT_FALSE(big.ok);
+    EXPECT_NE(big.err.find("Image size 25152x63382 exceeds the maximum image size 16384x16384"), std::string::npos) << big.err;
 }
 
 TEST(heif_reader, Img2vexaMakesOfAHeicWhatItMakesOfTheSamePixelsAsAPng)
