@@ -1,8 +1,10 @@
 // The formats told apart by their first bytes (picture_format_of): each
 // signature, the near misses that are none, and an ISO BMFF file's brands,
-// from the major one to a compatible one further in.
+// from the major one to a compatible one further in; and a frame past the
+// first of a still format refused before it is read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -71,4 +73,31 @@ TEST(picture_format, ABrandPastTheBoxIsNotLookedAt)
     EXPECT_EQ(format_of(head), std::nullopt);
     // And the head cut short inside the brands reads those it holds.
     EXPECT_EQ(format_of(ftyp("mif1", "miafavif").substr(0, 20)), picture_format::heic);
+}
+
+// PNG and JPEG have one frame: another is refused before the reading.
+TEST(picture_format, AFramePastTheFirstOfAStillFormatIsRefused)
+{
+    for (const std::string& head : {std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0'),
+                                    std::string("\xff\xd8\xff\xe0", 4) + std::string(40, '\0')}) {
+        std::size_t at = 0;
+        const picture_read_fn source = [&](uint8_t* buf, int32_t n) {
+            const std::size_t take = std::min(head.size() - at, static_cast<std::size_t>(n));
+            std::copy(head.begin() + static_cast<std::ptrdiff_t>(at), head.begin() + static_cast<std::ptrdiff_t>(at + take), buf);
+            at += take;
+            return static_cast<int32_t>(take);
+        };
+        picture_rows rows;
+        rows.frame = 2;
+        bool sized = false;
+        rows.on_size = [&](uint32_t, uint32_t, bool) {
+            sized = true;
+            return 1;
+        };
+        rows.on_pixels = [](uint32_t, uint32_t, uint32_t, const uint16_t*) {};
+        read_result r;
+        EXPECT_FALSE(picture_read(source, "in", rows, &r));
+        EXPECT_EQ(read_result_line(r), "in has 1 frame (no frame 2)");
+        EXPECT_FALSE(sized);
+    }
 }
