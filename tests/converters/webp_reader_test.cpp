@@ -194,6 +194,25 @@ TEST(webp_reader, RefusesWhatItCannotReadWithOneLine)
     }
 }
 
+// Frame N of an animation costs N canvases of decoding: 70 frames of a
+// 4096 x 4096 canvas pass the bound, refused before any is decoded.
+TEST(webp_reader, TheFramesUpToTheOneReadAreBounded)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    for (int k = 0; k < 70; ++k)
+        frames.push_back({static_cast<uint8_t>(k * 3), 0, 0, 255});
+    std::string anim = animated(1, 1, frames);
+    for (int i = 0; i < 3; ++i) {
+        anim[24 + static_cast<std::size_t>(i)] = static_cast<char>(4095 >> (8 * i));
+        anim[27 + static_cast<std::size_t>(i)] = static_cast<char>(4095 >> (8 * i));
+    }
+    EXPECT_EQ(read_picture(anim, "in.webp", 70).err,
+              "in.webp is too large: 4096 x 4096 pixels (at most 1073741824 pixels over the frames up to the one read)");
+    // The first frame is within it (the rest of the canvas transparent).
+    const picture_got first = read_picture(anim, "in.webp", 1);
+    EXPECT_TRUE(first.ok) << first.err;
+}
+
 TEST(webp_reader, Img2vexaMakesOfAWebpWhatItMakesOfTheSamePixelsAsAPng)
 {
     const std::vector<uint8_t> rgba = pattern(60, 40);
