@@ -1,6 +1,6 @@
-// img2vexa: any PNG or JPEG picture onto a vexa image, resampled, toned and
-// dithered to the four levels (picture.h), or mapped onto them colour by
-// colour.
+// img2vexa: any PNG, JPEG, GIF, WebP, BMP, HEIC or AVIF picture onto a
+// vexa image, resampled, toned and dithered to the four levels
+// (picture.h), or mapped onto them colour by colour.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -24,11 +24,13 @@ namespace {
 
 // --help, around the options' lines (the table in img2vexa_options.h).
 constexpr const char* HELP_BEFORE =
-    "img2vexa makes a vexa image of any PNG or JPEG picture: scaled to the size,\n"
-    "turned to grey, and dithered to the four levels (or mapped onto them).\n"
+    "img2vexa makes a vexa image of any PNG, JPEG, GIF, WebP, BMP, HEIC or AVIF\n"
+    "picture: scaled to the size, turned to grey, and dithered to the four\n"
+    "levels (or mapped onto them).\n"
     "\n"
     "usage: img2vexa [options] picture vexa_file\n"
-    "  picture      a PNG or a JPEG (known by its content); - is standard input\n"
+    "  picture      a PNG, JPEG, GIF, WebP, BMP, HEIC or AVIF (known by its\n"
+    "               content); - is standard input\n"
     "  vexa_file    the vexa image to write; - is standard output (with -sheet,\n"
     "               the start of the cells' file names: vexa_file-ROW-COL.vxa;\n"
     "               with -screen, the folder to make)\n"

@@ -225,6 +225,9 @@ std::vector<tool_option> img2vexa_options(picture_options* opt, img2vexa_given* 
                     "  -map:@FILE   the four colours from a palette file: GIMP (.gpl), JASC\n"
                     "               (.pal) or lines of RRGGBB, known by its first line\n"}
             .checked_at(2),
+        tool_number("frame", 1, 1000000, &g->frame, "[-frame:N]",
+                    "  -frame:N     which frame of an animated GIF or WebP, from 1 (the default)\n")
+            .checked_at(2),
         tool_number("alpha", 0, 3, &opt->alpha, "[-alpha:L]",
                     "  -alpha:L     lay transparent pixels over level L's grey, 0 to 3 (0: white,\n"
                     "               the default)\n")
@@ -303,6 +306,7 @@ img2vexa_verdict img2vexa_read_options_for(arg_set* args, const char* prog, std:
     opt->fit = g.fill ? picture_fit::fill : g.stretch ? picture_fit::stretch : picture_fit::fit;
     opt->normalise = g.normalise;
     opt->reverse = g.reverse;
+    opt->frame = static_cast<uint32_t>(g.frame);
     if (g.size != nullptr) {
         opt->width = g.size->width;
         opt->height = g.size->height;

@@ -44,6 +44,7 @@ struct img2vexa_given {
     int sheet_width = 0, sheet_height = 0;
     bool keep_empty = false;
     int orient = -1;  // -orient: 0 auto, 1 none
+    int frame = 1;
 };
 
 // The most times a vexa size that -sheet's cells may be (as png2vexa's

@@ -7,9 +7,14 @@
 #include <string>
 
 #include "exif_orientation.h"
+#include "bmp_reader.h"
+#include "decoded_rows.h"
+#include "gif_reader.h"
+#include "heif_reader.h"
 #include "jpeg_reader.h"
 #include "png_bridge.h"
 #include "read_limits.h"
+#include "webp_reader.h"
 
 namespace {
 
@@ -92,6 +97,59 @@ bool read_jpeg(head_source& source, const char* name, const picture_rows& rows,
     return jpeg_read_rows(std::ref(source), name, jpeg, r);
 }
 
+// A reader of a whole-file format (decoded_rows.h), its rows cut into
+// pieces.
+template <typename reader>
+bool read_decoded(head_source& source, const char* name, const picture_rows& rows,
+                  const std::function<bool(uint32_t, uint32_t, bool)>& size, read_result* r, reader read)
+{
+    decoded_rows decoded;
+    decoded.frame = rows.frame;
+    decoded.on_exif = rows.on_exif;
+    uint32_t width = 0;
+    decoded.on_size = [&](uint32_t w, uint32_t h) {
+        width = w;
+        return size(w, h, false);
+    };
+    decoded.on_row = [&](uint32_t y, const uint16_t* rgba) {
+        for (uint32_t x = 0; x < width; x += PICTURE_PIECE)
+            rows.on_pixels(y, x, std::min(PICTURE_PIECE, width - x), rgba + 4 * static_cast<std::size_t>(x));
+    };
+    return read(decoded_read_fn(std::ref(source)), name, decoded, r);
+}
+
+uint32_t be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+
+// An ISO BMFF file's brands (its ftyp box: the major brand, then the
+// compatible ones), as far as the first n bytes hold them: HEIC or AVIF,
+// or none.
+std::optional<picture_format> heif_format_of(const uint8_t* head, std::size_t n)
+{
+    if (n < 12 || std::memcmp(head + 4, "ftyp", 4) != 0)
+        return std::nullopt;
+    const std::size_t box = std::min<std::size_t>(be32(head), n);
+    static const char* const AVIF[] = {"avif", "avis"};
+    static const char* const HEIC[] = {"heic", "heix", "heim", "heis", "hevc", "hevx"};
+    static const char* const EITHER[] = {"mif1", "msf1"};
+    bool either = false;
+    bool heic = false;
+    // The major brand at 8, then the compatible ones from 16 (12 is the
+    // minor version).
+    for (std::size_t at = 8; at + 4 <= box; at += at == 8 ? 8 : 4) {
+        const uint8_t* brand = head + at;
+        for (const char* b : AVIF)
+            if (std::memcmp(brand, b, 4) == 0)
+                return picture_format::avif;
+        for (const char* b : HEIC)
+            heic = heic || std::memcmp(brand, b, 4) == 0;
+        for (const char* b : EITHER)
+            either = either || std::memcmp(brand, b, 4) == 0;
+    }
+    if (heic || either)
+        return picture_format::heic;
+    return std::nullopt;
+}
+
 }  // namespace
 
 const char* picture_format_name(picture_format format)
@@ -99,6 +157,11 @@ const char* picture_format_name(picture_format format)
     switch (format) {
     case picture_format::png: return "png";
     case picture_format::jpeg: return "jpeg";
+    case picture_format::gif: return "gif";
+    case picture_format::webp: return "webp";
+    case picture_format::bmp: return "bmp";
+    case picture_format::heic: return "heic";
+    case picture_format::avif: return "avif";
     }
     return "";
 }
@@ -110,7 +173,20 @@ std::optional<picture_format> picture_format_of(const uint8_t* head, std::size_t
         return picture_format::png;
     if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF)
         return picture_format::jpeg;
-    return std::nullopt;
+    if (n >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0))
+        return picture_format::gif;
+    if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0)
+        return picture_format::webp;
+    // "BM" alone is too little: the bitmap header's size must be one of
+    // those the format has (OS/2 and Windows, version 1 to 5).
+    if (n >= 18 && head[0] == 'B' && head[1] == 'M') {
+        const uint32_t header = uint32_t{head[14]} | uint32_t{head[15]} << 8 | uint32_t{head[16]} << 16 |
+                                uint32_t{head[17]} << 24;
+        for (uint32_t known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u})
+            if (header == known)
+                return picture_format::bmp;
+    }
+    return heif_format_of(head, n);
 }
 
 bool picture_read(const picture_read_fn& read, const char* name, const picture_rows& rows, read_result* r)
@@ -158,10 +234,27 @@ bool picture_read(const picture_read_fn& read, const char* name, const picture_r
         }
         return may_reduce || rows.on_size(width, height, false) > 0;
     };
+    // PNG and JPEG have one frame; the other readers know their own.
+    if ((*format == picture_format::png || *format == picture_format::jpeg) && rows.frame > 1) {
+        *r = decoded_no_frame(name, 1, rows.frame);
+        return false;
+    }
     bool ok = false;
     switch (*format) {
     case picture_format::png: ok = read_png(source, name, rows, size, r); break;
     case picture_format::jpeg: ok = read_jpeg(source, name, rows, size, r); break;
+    case picture_format::gif: ok = read_decoded(source, name, rows, size, r, gif_read_rows); break;
+    case picture_format::webp: ok = read_decoded(source, name, rows, size, r, webp_read_rows); break;
+    case picture_format::bmp: ok = read_decoded(source, name, rows, size, r, bmp_read_rows); break;
+    case picture_format::heic:
+    case picture_format::avif: {
+        const heif_kind kind = *format == picture_format::avif ? heif_kind::avif : heif_kind::heic;
+        const auto heif = [kind](const decoded_read_fn& read, const char* n, const decoded_rows& d, read_result* res) {
+            return heif_read_rows(read, n, kind, d, res);
+        };
+        ok = read_decoded(source, name, rows, size, r, heif);
+        break;
+    }
     }
     if (!ok && refused.status != read_status::ok)
         *r = refused;
@@ -185,6 +278,7 @@ bool picture_read_run_sized(const picture_read_fn& read, const char* name, const
         turned.orientation = 1;
         rows.on_exif = [&](const uint8_t* data, std::size_t n) { turned.orientation = exif_orientation(data, n); };
     }
+    rows.frame = opt.frame;
     rows.on_size = [&](uint32_t width, uint32_t height, bool may_reduce) {
         // The size chosen for the picture as shown, turned where its
         // orientation swaps the sides.

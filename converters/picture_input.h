@@ -1,6 +1,7 @@
 // Any picture img2vexa reads, known by its content, read row by row from a
 // source of bytes: the one place that tells the formats apart and hands
-// each to its reader (png_bridge.h, jpeg_reader.h, ...).
+// each to its reader (png_bridge.h, jpeg_reader.h, gif_reader.h,
+// webp_reader.h, bmp_reader.h, heif_reader.h).
 //
 //     picture_rows rows;
 //     rows.on_size = [](uint32_t w, uint32_t h, bool may_reduce) { return 1; };  // 0: stop
@@ -30,13 +31,14 @@
 // when the read fails (errno saying why).
 using picture_read_fn = std::function<int32_t(uint8_t* buf, int32_t n)>;
 
-enum class picture_format : uint8_t { png, jpeg };
+enum class picture_format : uint8_t { png, jpeg, gif, webp, bmp, heic, avif };
 
-// The format's name, in small letters: "png", "jpeg".
+// The format's name, in small letters: "png", "jpeg", "gif", ...
 const char* picture_format_name(picture_format format);
 
-// The most first bytes picture_format_of looks at.
-constexpr std::size_t PICTURE_HEAD = 16;
+// The most first bytes picture_format_of looks at (an ISO BMFF file's ftyp
+// box names its brands there).
+constexpr std::size_t PICTURE_HEAD = 64;
 
 // The format that a file's first n bytes (up to PICTURE_HEAD of them) show,
 // or none.
@@ -47,7 +49,8 @@ constexpr uint32_t PICTURE_PIECE = 4096;
 
 // What a reading hands on.  Only on_size and on_pixels must be set.
 struct picture_rows {
-    // Of a picture of many frames (an animation), the one to read, from 1.
+    // Of a picture of many frames (an animation), the one to read, from 1;
+    // of a picture of one frame, a frame past 1 is refused (no_such_frame).
     uint32_t frame = 1;
     // Where set, the picture's EXIF block, where its file has one, before
     // on_size: the TIFF structure (from "II*\0" or "MM\0*"), any "Exif\0\0"
@@ -75,14 +78,15 @@ struct picture_rows {
 
 // Reads the picture of read (from its first byte), printing nothing.  True
 // when the whole picture was read (*r ok); false with *r saying why: empty,
-// cannot_read, not_a_picture, no_pixels, too_large, stopped, or its
-// reader's refusal.  r may be null.
+// cannot_read, not_a_picture, no_pixels, too_large, stopped,
+// no_such_frame, or its reader's refusal.  r may be null.
 bool picture_read(const picture_read_fn& read, const char* name, const picture_rows& rows, read_result* r);
 
-// Reads the picture into *run, made under opt once the size is known (its
-// rows as stored where opt's levels are the picture's greys).  Where opt's
-// orientation is 0, the run's is the one the picture's EXIF block gives
-// (exif_orientation.h), 1 where it has none; otherwise opt's.  True when
+// Reads the picture (opt's frame of it) into *run, made under opt once the
+// size is known (its rows as stored where opt's levels are the picture's
+// greys).  Where opt's orientation is 0, the run's is the one the picture's
+// EXIF block gives (exif_orientation.h), 1 where it has none; otherwise
+// opt's.  True when
 // every row is in; finishing it is the caller's (picture_run::finish).
 bool picture_read_run(const picture_read_fn& read, const char* name, const picture_options& opt,
                       std::optional<picture_run>* run, read_result* r);

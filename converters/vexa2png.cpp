@@ -74,8 +74,8 @@ struct signature {
 
 constexpr signature PICTURES[] = {
     {"\x89PNG\r\n\x1A\n", 8, "PNG", "img2vexa reads it"},
-    {"GIF87a", 6, "GIF", "img2vexa reads it once it is a PNG or a JPEG"},
-    {"GIF89a", 6, "GIF", "img2vexa reads it once it is a PNG or a JPEG"},
+    {"GIF87a", 6, "GIF", "img2vexa reads it"},
+    {"GIF89a", 6, "GIF", "img2vexa reads it"},
 };
 
 // A JPEG: the start of image, then the first marker (0xC0 to 0xFE, such as

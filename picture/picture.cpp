@@ -152,7 +152,7 @@ std::array<int, 4> rank_levels(int n, uint32_t grey_of_middle)
 bool picture_same_sums(const picture_options& a, const picture_options& b)
 {
     return a.width == b.width && a.height == b.height && a.fit == b.fit && a.orientation == b.orientation &&
-           a.tall == b.tall && a.alpha == b.alpha &&
+           a.tall == b.tall && a.alpha == b.alpha && a.frame == b.frame &&
            a.levels == b.levels &&
            (a.levels != picture_levels::map || a.map == b.map);
 }

@@ -68,11 +68,12 @@ struct picture_options {
     // The level whose grey (VEXA_GREY) a pixel's alpha is laid over: 0,
     // white, as before there was a choice.
     int alpha = 0;
+    uint32_t frame = 1;  // of an animation, the frame to read, from 1
 };
 
 // Whether runs of the same picture under a and b gather the same sums: the
-// same size, fit, orientation, pixel shape, alpha backdrop and levels (and
-// map colours, for a map), which are all that comes before the tone.  The rest (dither, -normalise, -gamma, the
+// same frame, size, fit, orientation, pixel shape, alpha backdrop and levels
+// (and map colours, for a map), which are all that comes before the tone.  The rest (dither, -normalise, -gamma, the
 // background, -r) only changes what finish makes of the sums.
 bool picture_same_sums(const picture_options& a, const picture_options& b);
 

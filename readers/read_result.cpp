@@ -45,10 +45,14 @@ int32_t read_result_text(const read_result& r, char* out, int32_t size)
     case read_status::empty:
         return std::snprintf(out, room, "%s is empty", name);
     case read_status::not_a_picture:
-        return std::snprintf(out, room, "%s is neither a PNG nor a JPEG", name);
-    case read_status::not_read_here:
-        return std::snprintf(out, room, "%s is a %s, which this build of img2vexa does not read (it was built without %s)",
-                             name, kind, r.detail);
+        return std::snprintf(out, room, "%s is not a PNG, JPEG, GIF, WebP, BMP, HEIC or AVIF picture", name);
+    case read_status::not_read_here: {
+        // "an AVIF", "a GIF": the kinds are said letter by letter or as a
+        // word, and only those that begin with a vowel take "an".
+        const char* article = kind[0] != '\0' && std::strchr("AEIOU", kind[0]) != nullptr ? "an" : "a";
+        return std::snprintf(out, room, "%s is %s %s, which this build of img2vexa does not read (it was built without %s)",
+                             name, article, kind, r.detail);
+    }
     case read_status::not_png:
         return std::snprintf(out, room, "%s is not a PNG", name);
     case read_status::bad_checksum:
@@ -80,6 +84,9 @@ int32_t read_result_text(const read_result& r, char* out, int32_t size)
                              name, static_cast<unsigned long>(r.value), static_cast<unsigned long>(r.value), x, y);
     case read_status::too_many_colours:
         return std::snprintf(out, room, "%s has more than 4 colours, the most that -levels:rank takes", name);
+    case read_status::no_such_frame:
+        return std::snprintf(out, room, "%s has %lu frame%s (no frame %lu)", name, static_cast<unsigned long>(r.value),
+                             r.value == 1 ? "" : "s", x);
     }
     return std::snprintf(out, room, "%s", "");
 }

@@ -25,7 +25,7 @@ enum class read_status : int16_t {
     cannot_read,       // cannot read NAME[: WHY]
     out_of_memory,     // out of memory reading NAME
     empty,             // NAME is empty
-    not_a_picture,     // NAME is neither a PNG nor a JPEG
+    not_a_picture,     // NAME is not a PNG, JPEG, GIF, WebP, BMP, HEIC or AVIF picture
     not_read_here,     // NAME is a KIND, which this build of img2vexa does not read (it was built without DETAIL)
     not_png,           // NAME is not a PNG
     truncated,         // NAME is a truncated KIND
@@ -39,6 +39,7 @@ enum class read_status : int16_t {
     not_a_level,       // NAME: pixel X,Y is grey V, not a level (...); -quantise takes the nearest
     not_one_level,     // NAME: the S x S block at pixel X,Y is not one level; -quantise takes its mean
     too_many_colours,  // NAME has more than 4 colours, the most that -levels:rank takes
+    no_such_frame,     // NAME has VALUE frames (no frame X)
 };
 
 constexpr int32_t READ_DETAIL_BYTES = 256;
@@ -46,13 +47,14 @@ constexpr int32_t READ_DETAIL_BYTES = 256;
 struct read_result {
     read_status status = read_status::ok;
     const char* name = nullptr;  // the file, as the caller named it
-    const char* kind = nullptr;  // "PNG" or "JPEG", where the line names it
+    const char* kind = nullptr;  // "PNG", "JPEG", "GIF", ..., where the line names it
     int err = 0;                 // cannot_read: the host's errno, 0 for none
     uint64_t width = 0;          // too_large, wrong_size: the picture's size
     uint64_t height = 0;
-    uint32_t x = 0;              // not_a_level, not_one_level: the pixel
+    uint32_t x = 0;              // not_a_level, not_one_level: the pixel; no_such_frame: the frame asked for
     uint32_t y = 0;
-    uint32_t value = 0;          // not_a_level: its grey; not_one_level: the block's side
+    uint32_t value = 0;          // not_a_level: its grey; not_one_level: the block's side;
+                                 // no_such_frame: how many frames the picture has
     uint32_t white = 0;          // not_a_level: the grey of white, 255 or 65535
     // damaged: the damage; too_large: the bound; too_many_bytes: what the
     // file was to be; wrong_size: the sizes allowed; bad_checksum: the

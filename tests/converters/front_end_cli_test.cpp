@@ -415,7 +415,7 @@ TEST(vexa2png_pictures, APngJpegOrGifIsRefusedWithAHint)
     const std::string pad = random_bytes(576, 32);
     const std::string png_hint = " is a PNG picture, not a vexa image: img2vexa reads it\r\n";
     const std::string jpeg_hint = " is a JPEG picture, not a vexa image: img2vexa reads it\r\n";
-    const std::string gif_hint = " is a GIF picture, not a vexa image: img2vexa reads it once it is a PNG or a JPEG\r\n";
+    const std::string gif_hint = " is a GIF picture, not a vexa image: img2vexa reads it\r\n";
     struct picture_case {
         const char* what;
         std::string bytes;

@@ -326,7 +326,7 @@ std::vector<refusal> refusals()
 {
     std::vector<refusal> cases = {
         {"empty", [] { return std::string(); }, "NAME is empty\r\n"},
-        {"text", [] { return std::string("P2 48 48 255\n"); }, "NAME is neither a PNG nor a JPEG\r\n"},
+        {"text", [] { return std::string("P2 48 48 255\n"); }, "NAME is not a PNG, JPEG, GIF, WebP, BMP, HEIC or AVIF picture\r\n"},
         {"png_truncated", [] { return level_png(48, 48).substr(0, 60); }, "NAME is a truncated PNG\r\n"},
         {"png_too_many_pixels", [] { return png_of_size(16385, 16385); },
          "NAME is too large: 16385 x 16385 pixels (at most 268435456 pixels)\r\n"},
@@ -392,7 +392,7 @@ TEST(img2vexa_refusal, MissingInputAndUnwritableOutput)
 
 const std::string USAGE_LINE =
     "usage: img2vexa [-size:WxH] [-fit | -fill | -stretch] [-orient:auto|none] [-dither:fs|atkinson|ordered|none] [-normalise] "
-    "[-gamma:G] [-levels:grey|rank] [-map:C0,C1,C2,C3] [-alpha:L] [-tall] [-screen] [-bg:L] [-r] [-sheet:WxH] [-keep-empty] picture vexa_file\r\n";
+    "[-gamma:G] [-levels:grey|rank] [-map:C0,C1,C2,C3] [-frame:N] [-alpha:L] [-tall] [-screen] [-bg:L] [-r] [-sheet:WxH] [-keep-empty] picture vexa_file\r\n";
 
 TEST(img2vexa_usage, NamesTheOptionThenTheUsage)
 {
@@ -422,6 +422,7 @@ TEST(img2vexa_usage, NamesTheOptionThenTheUsage)
         {{"-map:ffffff,aaaaaa,555555,00000g"}, "img2vexa: -map takes four colours RRGGBB, as in -map:9bbc0f,8bac0f,306230,0f380f, or @FILE"},
         {{"-map:ffffff,aaaaaa,555555,000000", "-levels:rank"}, "img2vexa: -map and -levels exclude each other"},
         {{"-bg:4"}, "img2vexa: -bg takes a whole number from 0 to 3, as in -bg:0"},
+        {{"-frame:0"}, "img2vexa: -frame takes a whole number from 1 to 1000000, as in -frame:1"},
         {{"-fit", "-fill"}, "img2vexa: -fit, -fill and -stretch exclude each other"},
         {{"-r:1"}, "img2vexa: -r takes no value"},
         {{"-normalise=yes"}, "img2vexa: -normalise takes no value"},
@@ -668,7 +669,7 @@ TEST(img2vexa_help, HelpAndVersion)
     EXPECT_EQ(help.err, "");
     ASSERT_NE(help.out.find("usage: img2vexa"), std::string::npos);
     for (const char* option : {"-size", "-fit", "-fill", "-stretch", "-orient", "-dither", "-normalise", "-gamma",
-                               "-levels", "-map", "-alpha", "-tall", "-screen", "-bg", "-r", "-sheet", "-keep-empty", "--version"})
+                               "-levels", "-map", "-frame", "-alpha", "-tall", "-screen", "-bg", "-r", "-sheet", "-keep-empty", "--version"})
         EXPECT_NE(help.out.find(std::string("  ") + option), std::string::npos) << option;
     std::size_t at = 0;
     for (std::size_t end; (end = help.out.find('\n', at)) != std::string::npos; at = end + 1) {

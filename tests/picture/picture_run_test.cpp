@@ -547,6 +547,7 @@ TEST(picture_run, SameSumsOnlyForTheSameSizeFitAndLevels)
          with(grey, [](picture_options& o) { o.orientation = 6; }), false},
         {"rank", grey, with(grey, [](picture_options& o) { o.levels = picture_levels::rank; }), false},
         {"a map", grey, map, false},
+        {"another frame", grey, with(grey, [](picture_options& o) { o.frame = 2; }), false},
         {"another map", map, with(map, [](picture_options& o) { o.map[2] = 0x306230; }), false},
         {"map colours of grey", grey, with(grey, [](picture_options& o) { o.map[2] = 0x306230; }), true},
         {"the tone and dither", map, with(map, [](picture_options& o) {

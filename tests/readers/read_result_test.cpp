@@ -36,6 +36,13 @@ read_result sized(read_status status, uint64_t width, uint64_t height, const cha
     return r;
 }
 
+read_result frames(uint32_t count, uint32_t asked)
+{
+    read_result r = read_failed(read_status::no_such_frame, "p.gif");
+    r.value = count, r.x = asked;
+    return r;
+}
+
 read_result cannot_read(int err)
 {
     read_result r = read_failed(read_status::cannot_read, "p.png");
@@ -55,9 +62,11 @@ TEST(ReadResult, EachStatusMakesItsLineAndPrintsNothing)
         {cannot_read(EIO), std::string("cannot read p.png: ") + std::strerror(EIO)},
         {read_failed(read_status::out_of_memory, "p.png"), "out of memory reading p.png"},
         {read_failed(read_status::empty, "p.png"), "p.png is empty"},
-        {read_failed(read_status::not_a_picture, "p.png"), "p.png is neither a PNG nor a JPEG"},
+        {read_failed(read_status::not_a_picture, "p.png"), "p.png is not a PNG, JPEG, GIF, WebP, BMP, HEIC or AVIF picture"},
         {with_detail(read_status::not_read_here, "JPEG", "libjpeg"),
          "p.jpg is a JPEG, which this build of img2vexa does not read (it was built without libjpeg)"},
+        {with_detail(read_status::not_read_here, "AVIF", "libheif"),
+         "p.jpg is an AVIF, which this build of img2vexa does not read (it was built without libheif)"},
         {read_failed(read_status::not_png, "p.png"), "p.png is not a PNG"},
         {read_failed(read_status::truncated, "p.jpg", "JPEG"), "p.jpg is a truncated JPEG"},
         {with_detail(read_status::bad_checksum, "PNG", "IDAT"), "p.jpg has a bad checksum in its IDAT chunk"},
@@ -77,6 +86,8 @@ TEST(ReadResult, EachStatusMakesItsLineAndPrintsNothing)
          "p.png: the 2 x 2 block at pixel 10,20 is not one level; -quantise takes its mean"},
         {read_failed(read_status::too_many_colours, "p.png"),
          "p.png has more than 4 colours, the most that -levels:rank takes"},
+        {frames(1, 2), "p.gif has 1 frame (no frame 2)"},
+        {frames(3, 7), "p.gif has 3 frames (no frame 7)"},
     };
     for (const auto& c : cases) {
         stream_capture out(PLAT_STDOUT);
