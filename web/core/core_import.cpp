@@ -12,6 +12,7 @@
 
 #include "core_capture.h"
 #include "core_options.h"
+#include "decoded_rows.h"
 #include "dos_out.h"
 #include "exif_orientation.h"
 #include "picture.h"
@@ -25,6 +26,7 @@ struct core_picture {
     std::vector<uint8_t> file;  // the bytes, for a JPEG read again at another reduction
     uint32_t width = 0, height = 0;
     bool reducible = false;    // its reader can hand the rows reduced (a JPEG)
+    uint32_t frame = 1;        // of an animation, the frame whose rows these are
     int exif_orientation = 1;  // as its EXIF says (1: as stored, or no EXIF)
     // The rows as decoded: row_count rows of row_width pixels, R, G, B, A,
     // at the reduction (1 for a PNG).  While every sample is an 8-bit value
@@ -143,6 +145,7 @@ bool decode(core_picture* p, int reduction, picture_run* run)
         return static_cast<int32_t>(take);
     };
     picture_rows rows;
+    rows.frame = p->frame;
     rows.on_exif = [p](const uint8_t* data, std::size_t n) { p->exif_orientation = exif_orientation(data, n); };
     rows.on_size = [p, reduction](uint32_t width, uint32_t height, bool may_reduce) {
         p->width = width;
@@ -315,6 +318,27 @@ bool core_import(core_picture* p, const char* const* words, int count, vexa_imag
         core_capture_begin();
         plat_printf(PLAT_STDERR, "%s\n", message.c_str());
         return false;
+    }
+    if (opt.frame > 1 && (p->format == picture_format::png || p->format == picture_format::jpeg)) {
+        // One frame, as the reader says without reading the rows (a PNG's
+        // bytes are not kept).
+        core_capture_say(decoded_no_frame(p->name.c_str(), 1, opt.frame));
+        return false;
+    }
+    if (opt.frame != p->frame) {
+        // Another frame of an animation: its rows read and kept in place of
+        // the last one's, or, where the picture has no such frame, the
+        // refusal said and the last one's read again.
+        const uint32_t was = p->frame;
+        p->frame = opt.frame;
+        if (!decode(p, 0, nullptr)) {
+            const std::string refused = core_capture_error_line();
+            p->frame = was;
+            decode(p, 0, nullptr);
+            core_capture_begin();
+            plat_printf(PLAT_STDERR, "%s\n", refused.c_str());
+            return false;
+        }
     }
     if (opt.orientation == 0)  // -orient:auto, the default
         opt.orientation = p->exif_orientation;

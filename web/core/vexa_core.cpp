@@ -2,7 +2,9 @@
 // the project's own code, its output and its messages captured in memory.
 #include "vexa_core.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <cstring>
 #include <new>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "core_capture.h"
 #include "core_import.h"
+#include "picture_input.h"
 #include "dos_out.h"
 #include "fake_host.h"
 #include "gr.h"
@@ -98,17 +101,6 @@ bool load_vxa_or_refuse(vexa_image* img, const uint8_t* bytes, int n, bool rever
     return false;
 }
 
-bool has_png_signature(const uint8_t* bytes, int n)
-{
-    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return n >= 8 && std::memcmp(bytes, SIGNATURE, 8) == 0;
-}
-
-bool has_jpeg_signature(const uint8_t* bytes, int n)
-{
-    return n >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
-}
-
 bool ends_in_txt(const char* name)
 {
     const std::size_t len = std::strlen(name);
@@ -188,8 +180,10 @@ int vc_open(const uint8_t* bytes, int n, const char* name)
     return guarded([&]() -> int {
         begin();
         vexa_image img{};
-        if (has_png_signature(bytes, n) || has_jpeg_signature(bytes, n)) {
-            if (has_png_signature(bytes, n)) {
+        const std::optional<picture_format> picture =
+            n > 0 ? picture_format_of(bytes, std::min(static_cast<std::size_t>(n), PICTURE_HEAD)) : std::nullopt;
+        if (picture) {  // a PNG exact in the four greys, or any picture by img2vexa's way
+            if (*picture == picture_format::png) {
                 const int scale = from_png(bytes, n, name, 0, false, false, &img);
                 if (scale != 0) {
                     put_image(img);

@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { jpegWithExif, makePng, pngTable, pngWithExif, pnm } from './pictures.mjs';
+import { jpegWithExif, makeBmp, makeGif, makePng, pngTable, pngWithExif, pnm, scene } from './pictures.mjs';
 
 function option(name, fallback) {
     const at = process.argv.indexOf(`--${name}`);
@@ -22,6 +22,8 @@ function option(name, fallback) {
 const bin = option('bin') && path.resolve(option('bin'));
 const coreDir = option('core') && path.resolve(option('core'));
 const cjpeg = option('cjpeg', 'cjpeg');
+const cwebp = option('cwebp', 'cwebp');
+const img2webp = option('img2webp', 'img2webp');
 if (!bin || !coreDir) {
     console.error('usage: parity.mjs --bin NATIVE_BIN_DIR --core WASM_CORE_DIR [--cjpeg CJPEG]');
     process.exit(2);
@@ -154,6 +156,37 @@ for (let orientation = 1; orientation <= 8; orientation++) {
     importCases(`turned_${orientation}.jpg`, jpegWithExif(Buffer.from(jpegs[0].bytes), orientation), TURNED_SETS).free();
     const png = pngTable().find((p) => p.name === 'rgba8_150x97.png');
     importCases(`turned_${orientation}.png`, pngWithExif(Buffer.from(png.bytes), orientation), TURNED_SETS).free();
+}
+
+// The other formats: BMP (24 bits bottom-up, 8 bits top-down), a GIF of two
+// frames (the second's transparent pixels showing the first), WebPs by
+// cwebp and img2webp (lossy, lossless, an animation), each for its frames.
+const FRAME_SETS = [[], ['-frame:2'], ['-frame:3'], ['-size:32x32', '-fill'], ['-levels:rank']];
+importCases('scene24.bmp', makeBmp(83, 57), OPTION_SETS.slice(0, 9)).free();
+importCases('scene8.bmp', makeBmp(64, 40, { bits: 8 }), [[], ['-size:64x24', '-stretch'], ['-frame:2']]).free();
+{
+    const [w, h] = [71, 45];
+    const px = scene(w, h, 9);
+    const first = Uint8Array.from({ length: w * h }, (_, i) => px(i % w, Math.floor(i / w))[0]);
+    const second = Uint8Array.from({ length: w * h }, (_, i) => ((i % w) + Math.floor(i / w)) % 5 === 0 ? 0 : px(i % w, Math.floor(i / w))[1]);
+    importCases('two.gif', makeGif(w, h, [{ indices: first }, { indices: second, transparent: true }]), FRAME_SETS).free();
+}
+function tool(prog, args) {
+    const r = spawnSync(prog, args, { cwd: work });
+    if (r.error || r.status !== 0) {
+        console.error(`parity: ${prog} could not make the WebPs (${r.error ? r.error.message : r.stderr}); ` +
+            'the WebP cases need cwebp and img2webp (Debian: webp)');
+        process.exit(2);
+    }
+}
+{
+    const pngs = pngTable();
+    put('a.png', pngs.find((p) => p.name === 'rgba8_150x97.png').bytes);
+    put('b.png', pngs.find((p) => p.name === 'rgb8_150x97.png').bytes);
+    tool(cwebp, ['-quiet', '-q', '80', 'a.png', '-o', 'lossy.webp']);
+    tool(cwebp, ['-quiet', '-lossless', 'a.png', '-o', 'lossless.webp']);
+    tool(img2webp, ['-lossless', 'a.png', '-lossy', 'b.png', '-o', 'two.webp']);
+    for (const name of ['lossy.webp', 'lossless.webp', 'two.webp']) importCases(name, read(name), FRAME_SETS).free();
 }
 
 // Palette files for -map: the module reads the four colours, which an

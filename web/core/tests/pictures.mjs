@@ -238,3 +238,79 @@ export function pnm(width, height, { greyOnly = false, seed = 3 } = {}) {
     }
     return Buffer.concat([head, body]);
 }
+
+// A BMP of the scene: 24 bits bottom-up, or 8 bits of a 256-grey palette
+// top-down (a negative height).
+export function makeBmp(width, height, { bits = 24, seed = 5 } = {}) {
+    const px = scene(width, height, seed);
+    const stride = Math.ceil((width * bits) / 32) * 4;
+    const paletteBytes = bits === 8 ? 1024 : 0;
+    const offset = 14 + 40 + paletteBytes;
+    const out = Buffer.alloc(offset + stride * height);
+    out.write('BM', 0, 'latin1');
+    out.writeUInt32LE(out.length, 2);
+    out.writeUInt32LE(offset, 10);
+    out.writeUInt32LE(40, 14);
+    out.writeInt32LE(width, 18);
+    out.writeInt32LE(bits === 8 ? -height : height, 22);
+    out.writeUInt16LE(1, 26);
+    out.writeUInt16LE(bits, 28);
+    out.writeUInt32LE(stride * height, 34);
+    if (bits === 8) {
+        out.writeUInt32LE(256, 46);
+        for (let i = 0; i < 256; i++) out.writeUInt32LE(i * 0x010101, 54 + 4 * i);
+    }
+    for (let y = 0; y < height; y++) {
+        const row = offset + stride * (bits === 8 ? y : height - 1 - y);
+        for (let x = 0; x < width; x++) {
+            const [r, g, b] = px(x, y);
+            if (bits === 8) out[row + x] = Math.round(0.2126 * r + 0.7152 * g + 0.0722 * b);
+            else out.set([b, g, r], row + 3 * x);
+        }
+    }
+    return out;
+}
+
+// A GIF of frames, each the whole screen of 8-bit palette indices into a
+// 256-grey palette, the first frame's index 0 transparent in later frames
+// where transparent is set; LZW codes written without compression (a clear
+// code before the table would grow past 9 bits).
+export function makeGif(width, height, frames) {
+    const parts = [Buffer.from('GIF89a', 'latin1')];
+    const screen = Buffer.alloc(7);
+    screen.writeUInt16LE(width, 0);
+    screen.writeUInt16LE(height, 2);
+    screen[4] = 0xf7;  // a global table of 256 entries
+    parts.push(screen);
+    const table = Buffer.alloc(768);
+    for (let i = 0; i < 256; i++) table.fill(i, 3 * i, 3 * i + 3);
+    parts.push(table);
+    for (const { indices, transparent = false, disposal = 1 } of frames) {
+        parts.push(Buffer.from([0x21, 0xf9, 4, (disposal << 2) | (transparent ? 1 : 0), 10, 0, 0, 0]));
+        const desc = Buffer.alloc(10);
+        desc[0] = 0x2c;
+        desc.writeUInt16LE(width, 5);
+        desc.writeUInt16LE(height, 7);
+        parts.push(desc, Buffer.from([8]));
+        const bytes = [];
+        let acc = 0, bits = 0;
+        const put = (code) => {
+            acc |= code << bits;
+            bits += 9;
+            while (bits >= 8) { bytes.push(acc & 0xff); acc >>>= 8; bits -= 8; }
+        };
+        for (let i = 0; i < indices.length; i++) {
+            if (i % 250 === 0) put(256);
+            put(indices[i]);
+        }
+        put(257);
+        if (bits > 0) bytes.push(acc & 0xff);
+        for (let at = 0; at < bytes.length; at += 255) {
+            const block = bytes.slice(at, at + 255);
+            parts.push(Buffer.from([block.length, ...block]));
+        }
+        parts.push(Buffer.from([0]));
+    }
+    parts.push(Buffer.from([0x3b]));
+    return Buffer.concat(parts);
+}

@@ -843,6 +843,7 @@ function importOptions() {
     size: $('imp-size').value,
     fit: $('imp-fit').value,
     tall: $('imp-tall').checked,
+    frame: $('imp-frame').value.trim(),
     orient: $('imp-orient').checked,
     alpha: Number($('imp-alpha').value),
     bg: Number($('imp-bg').value),
@@ -873,6 +874,8 @@ function updateImportControls() {
   const o = importOptions();
   $('imp-bg').disabled = o.fit !== 'fit';
   $('imp-tall').disabled = o.fit === 'stretch';
+  // Only an animation has frames past the first.
+  $('imp-frame').disabled = !importing || !['gif', 'webp'].includes(importing.picture.format);
   for (const id of ['imp-dither', 'imp-normalise', 'imp-gamma']) $(id).disabled = o.mode !== 'grey';
   for (let i = 0; i < 4; i++) $(`imp-map${i}`).disabled = o.mode !== 'map';
 }
@@ -1318,7 +1321,7 @@ function wire() {
   c.addEventListener('blur', renderEditor);
   document.addEventListener('keydown', onKeyDown);
   document.addEventListener('paste', (e) => {
-    const file = [...(e.clipboardData?.files ?? [])].find((f) => /^image\/(png|jpeg)$/.test(f.type));
+    const file = [...(e.clipboardData?.files ?? [])].find((f) => /^image\/(png|jpeg|gif|webp|bmp|heic|heif|avif)$/.test(f.type));
     if (!file || $('import-dialog').open) return;
     pasteSeen = true;
     e.preventDefault();
@@ -1333,12 +1336,12 @@ function wire() {
     const files = [...(e.dataTransfer?.files ?? [])];
     if (!files.length) return;
     e.preventDefault();
-    const pictures = files.filter((f) => /^image\/(png|jpeg)$/.test(f.type));
+    const pictures = files.filter((f) => /^image\/(png|jpeg|gif|webp|bmp|heic|heif|avif)$/.test(f.type));
     if (pictures.length === 1 && files.length === 1) await openImport(pictures[0]);
     else await openFiles(files);
   });
 
-  for (const id of ['imp-size', 'imp-fit', 'imp-tall', 'imp-orient', 'imp-alpha', 'imp-bg', 'imp-mode', 'imp-dither', 'imp-normalise', 'imp-gamma', 'imp-map0', 'imp-map1', 'imp-map2', 'imp-map3', 'imp-reverse']) {
+  for (const id of ['imp-size', 'imp-fit', 'imp-frame', 'imp-tall', 'imp-orient', 'imp-alpha', 'imp-bg', 'imp-mode', 'imp-dither', 'imp-normalise', 'imp-gamma', 'imp-map0', 'imp-map1', 'imp-map2', 'imp-map3', 'imp-reverse']) {
     $(id).addEventListener('input', queuePreview);
     $(id).addEventListener('change', queuePreview);
   }

@@ -46,6 +46,7 @@ export function importWords(o) {
   if (o.size !== '48x48') words.push(`-size:${o.size}`);
   if (o.fit !== 'fit') words.push(`-${o.fit}`);
   if (o.tall && o.fit !== 'stretch') words.push('-tall');
+  if (o.frame && o.frame !== '1') words.push(`-frame:${o.frame}`);
   if (o.orient === false) words.push('-orient:none');
   if (o.alpha) words.push(`-alpha:${o.alpha}`);
   if (o.fit === 'fit' && o.bg !== 0) words.push(`-bg:${o.bg}`);
