@@ -347,6 +347,145 @@ void refusals(const output& o)
     o.run("img_refused", false, "-levels:rank ../in/photo-rgb8-160x120.png out.vxa");
 }
 
+// An EXIF block (little-endian TIFF) whose IFD0 holds Orientation alone.
+std::string exif_block(int orientation)
+{
+    std::string t("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 18);
+    t += static_cast<char>(orientation);
+    t += std::string(7, '\0');
+    return t;
+}
+
+// The photo as a BMP of 24 bits, bottom-up.
+std::string photo_bmp(const photo& ph)
+{
+    const int stride = (ph.width * 3 + 3) / 4 * 4;
+    std::string b(54 + static_cast<std::size_t>(stride * ph.height), '\0');
+    const auto put32 = [&b](std::size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            b[at + static_cast<std::size_t>(k)] = static_cast<char>(v >> (8 * k));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, static_cast<uint32_t>(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(ph.width));
+    put32(22, static_cast<uint32_t>(ph.height));
+    b[26] = 1, b[28] = 24;
+    for (int y = 0; y < ph.height; ++y)
+        for (int x = 0; x < ph.width; ++x) {
+            const double* p = ph.at(x, y);
+            const std::size_t at = 54 + static_cast<std::size_t>(stride * (ph.height - 1 - y) + 3 * x);
+            for (int k = 0; k < 3; ++k)
+                b[at + static_cast<std::size_t>(k)] = static_cast<char>(scaled(p[2 - k], 255));
+        }
+    return b;
+}
+
+// A GIF of two frames over a 256-grey palette, the second's index 0
+// transparent (the first frame shows through), its LZW codes written
+// uncompressed (a clear code before the table would grow past 9 bits).
+std::string photo_gif(const photo& ph)
+{
+    std::string g = "GIF89a";
+    const auto put16 = [&g](int v) { g += static_cast<char>(v & 0xFF), g += static_cast<char>(v >> 8); };
+    put16(ph.width), put16(ph.height);
+    g += '\xF7', g += '\0', g += '\0';
+    for (int i = 0; i < 256; ++i)
+        g += std::string(3, static_cast<char>(i));
+    for (int frame = 0; frame < 2; ++frame) {
+        g += std::string("\x21\xF9\x04", 3) + static_cast<char>(4 | frame) + std::string("\x0A\0\0\0", 4);
+        g += '\x2C', put16(0), put16(0), put16(ph.width), put16(ph.height), g += '\0';
+        g += '\x08';
+        std::string data;
+        uint32_t acc = 0;
+        int bits = 0;
+        const auto code = [&](uint32_t c) {
+            acc |= c << bits;
+            for (bits += 9; bits >= 8; bits -= 8, acc >>= 8)
+                data += static_cast<char>(acc & 0xFF);
+        };
+        for (int i = 0; i < ph.width * ph.height; ++i) {
+            if (i % 250 == 0)
+                code(256);
+            const double* p = ph.at(i % ph.width, i / ph.width);
+            const uint32_t v = frame == 0 ? scaled(grey_of(p), 255) : (i % 7 == 0 ? 0 : scaled(p[1], 255));
+            code(v);
+        }
+        code(257);
+        if (bits > 0)
+            data += static_cast<char>(acc & 0xFF);
+        for (std::size_t at = 0; at < data.size(); at += 255) {
+            const std::string block = data.substr(at, 255);
+            g += static_cast<char>(block.size());
+            g += block;
+        }
+        g += '\0';
+    }
+    return g + ';';
+}
+
+// The formats past PNG and JPEG, photos turned by their EXIF, alpha over a
+// level, tall pixels, palette files, frames, sheets and the whole screen.
+void more_inputs(const output& o)
+{
+    uint32_t seed = 4100 + o.base_seed;
+    const photo ph(90, 70, seed++), sheet(192, 96, seed++);
+    o.write("more.bmp", photo_bmp(ph));
+    o.write("more.gif", photo_gif(ph));
+    for (const char* options : {"", "-size:32x32 -fill", "-frame:2", "-frame:2 -levels:rank", "-frame:3"})
+        o.run("img_more", std::string(options) != "-frame:3" && std::string(options) != "-frame:2 -levels:rank",
+              std::string(options) + " ../in/more.gif out.vxa");
+    for (const char* options : {"", "-size:64x24 -stretch", "-frame:2"})
+        o.run("img_more", std::string(options) != "-frame:2", std::string(options) + " ../in/more.bmp out.vxa");
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const std::string name = "turned" + std::to_string(orientation);
+        png_recipe s;
+        s.width = ph.width;
+        s.height = ph.height;
+        s.color_type = PNG_COLOR_TYPE_RGB;
+        s.bit_depth = 8;
+        s.chunks.push_back(png_chunk("eXIf", exif_block(orientation)));
+        s.samples = [&ph](int x, int y) -> std::vector<uint32_t> {
+            const double* p = ph.at(x, y);
+            return {scaled(p[0], 255), scaled(p[1], 255), scaled(p[2], 255)};
+        };
+        o.write(name + ".png", make_png(s));
+        o.run("img_more", true, "../in/" + name + ".png out.vxa");
+        o.run("img_more", true, "-size:64x24 -fill ../in/" + name + ".png out.vxa");
+        o.run("img_more", true, "-orient:none ../in/" + name + ".png out.vxa");
+#ifdef VEXA_COMPARE_JPEG
+        jpeg_recipe r;
+        r.width = ph.width;
+        r.height = ph.height;
+        r.app1.push_back(std::string("Exif\0\0", 6) + exif_block(orientation));
+        r.samples = [&ph](int x, int y) -> std::vector<uint8_t> {
+            const double* p = ph.at(x, y);
+            return {static_cast<uint8_t>(scaled(p[0], 255)), static_cast<uint8_t>(scaled(p[1], 255)),
+                    static_cast<uint8_t>(scaled(p[2], 255))};
+        };
+        o.write(name + ".jpg", make_jpeg(r));
+        o.run("img_more", true, "-size:32x32 ../in/" + name + ".jpg out.vxa");
+#endif
+    }
+    for (const char* options : {"-alpha:1", "-alpha:3 -fill", "-tall", "-tall -fill -size:64x24"})
+        o.run("img_more", true, std::string(options) + " ../in/photo-rgba8-160x120.png out.vxa");
+    o.write("greens.gpl", "GIMP Palette\nName: greens\n#\n155 188  15 a\n139 172  15 b\n 48  98  48 c\n 15  56  15 d\n");
+    o.write("greys.pal", "JASC-PAL\r\n0100\r\n4\r\n255 255 255\r\n170 170 170\r\n85 85 85\r\n0 0 0\r\n");
+    o.write("five.hex", "ffffff\naaaaaa\n555555\n000000\n123456\n");
+    o.run("img_more", true, "-map:@../in/greens.gpl ../in/photo-rgb8-160x120.png out.vxa");
+    o.run("img_more", true, "-map:@../in/greys.pal -fill ../in/photo-rgb8-160x120.png out.vxa");
+    o.run("img_more", false, "-map:@../in/five.hex ../in/photo-rgb8-160x120.png out.vxa");
+    // A sheet of 192 x 96: cells of 32 x 32, 64 x 24, 48 x 48 and 96 x 96
+    // (48 x 48 at 2); a photo that is no whole number of cells.
+    o.write("sheet.png", photo_png(sheet, PNG_COLOR_TYPE_RGB, 8, false));
+    for (const char* cells : {"-sheet:32x32", "-sheet:64x24 -dither:none", "-sheet:48x48 -keep-empty", "-sheet:96x96"})
+        o.run("img_more", true, std::string(cells) + " ../in/sheet.png cell");
+    o.run("img_more", false, "-sheet:64x24 ../in/photo-rgb8-160x120.png cell");
+    o.run("img_more", true, "-screen ../in/photo-rgb8-160x120.png screen");
+    o.run("img_more", true, "-screen -tall -fill -dither:atkinson ../in/photo-rgba16-160x120.png screen");
+}
+
 }  // namespace
 
 void img2vexa_inputs(const std::string& dir, std::ostream& cases, uint32_t base_seed)
@@ -355,4 +494,5 @@ void img2vexa_inputs(const std::string& dir, std::ostream& cases, uint32_t base_
     photo_inputs(o);
     drawing_inputs(o);
     refusals(o);
+    more_inputs(o);
 }
