@@ -132,8 +132,22 @@ std::vector<uint16_t> libheif_rgba(const std::string& file, int* width, int* hei
 
 }  // namespace
 
+// The pictures here are made by libheif's own encoders; a libheif built
+// with decoders only (the Windows build's: libde265, no x265 nor aom) makes
+// none, and the tests that need them say so and stop.
+bool has_encoder(heif_compression_format kind)
+{
+    const heif_encoder_descriptor* found[1] = {};
+    return heif_get_encoder_descriptors(kind, nullptr, found, 1) > 0;
+}
+#define SKIP_WITHOUT_ENCODER(kind)                                                        \
+    if (!has_encoder(kind))                                                               \
+    GTEST_SKIP() << "this libheif has no encoder for " #kind " to make the test's pictures"
+
 TEST(heif_reader, PicturesComeAsLibheifDecodesThem)
 {
+    SKIP_WITHOUT_ENCODER(heif_compression_HEVC);
+    SKIP_WITHOUT_ENCODER(heif_compression_AV1);
     heif_recipe heic;
     heif_recipe heic_alpha;
     heic_alpha.alpha = true;
@@ -179,6 +193,7 @@ TEST(heif_reader, PicturesComeAsLibheifDecodesThem)
 
 TEST(heif_reader, TheRotationIsLeftOutAndTheExifComesBeforeTheSize)
 {
+    SKIP_WITHOUT_ENCODER(heif_compression_HEVC);
     const std::string tiff("MM\0*\0\0\0\x08\0\0", 10);
     heif_recipe r;
     r.width = 8, r.height = 6;
@@ -196,6 +211,7 @@ TEST(heif_reader, TheRotationIsLeftOutAndTheExifComesBeforeTheSize)
 
 TEST(heif_reader, RefusesWhatItCannotReadWithOneLine)
 {
+    SKIP_WITHOUT_ENCODER(heif_compression_HEVC);
     const std::string file = make_heif(heif_recipe{});
     ASSERT_FALSE(file.empty());
     // The ftyp box, then a box of junk where the meta box must be.
@@ -239,6 +255,7 @@ TEST(heif_reader, RefusesWhatItCannotReadWithOneLine)
 
 TEST(heif_reader, Img2vexaMakesOfAHeicWhatItMakesOfTheSamePixelsAsAPng)
 {
+    SKIP_WITHOUT_ENCODER(heif_compression_HEVC);
     heif_recipe r;
     r.width = 60, r.height = 40;
     const std::string file = make_heif(r);

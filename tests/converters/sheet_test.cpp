@@ -23,10 +23,11 @@ namespace {
 
 const uint32_t GREY[4] = {255, 170, 85, 0};
 
-run_result run(const std::string& prog, std::vector<std::string> args, const std::map<std::string, std::string>& env = {})
+run_result run(const std::string& prog, std::vector<std::string> args, const std::map<std::string, std::string>& env = {},
+               const std::string& cwd = "")
 {
     args.insert(args.begin(), prog);
-    return run_program(program_path(prog), args, env);
+    return run_program(program_path(prog), args, env, cwd);
 }
 
 std::string sh_quote(const std::string& s) { return "'" + s + "'"; }
@@ -229,18 +230,23 @@ TEST(vexa2png_sheet, ABadInputOrAMissingFontWritesNothing)
          "cannot read font " + dir.file("none.hex") + ": No such file or directory\r\nno glyphs from the font service\r\n"
          "cannot label " + dir.file("a.vxa") + "\r\n"},
     };
-    // 2,800 images of 512 x 192 pixels, 1,000 a row, apart by 64: 576064 x 832.
-    write_file(dir.file("wide.vxa"), random_bytes(384, 2));
-    std::vector<std::string> wide = {"-sheet:1000", "-scale:8", "-gap:64"};
-    wide.insert(wide.end(), 2800, dir.file("wide.vxa"));
-    wide.push_back(dir.file("s.png"));
-    cases.push_back({wide, dir.file("s.png") + " would be 576064 x 832 pixels, more than 268435456\r\n"});
     for (const refusal_case& c : cases) {
         const run_result r = run("vexa2png", c.args, {{"VEXA_FONT", dir.file("none.hex")}});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, c.err);
         EXPECT_FALSE(file_exists(dir.file("s.png")));
     }
+    // 2,800 images of 512 x 192 pixels, 1,000 a row, apart by 64: 576064 x
+    // 832.  Named from the folder, so that the command line stays within
+    // what Windows passes on (32,767 characters).
+    write_file(dir.file("w.vxa"), random_bytes(384, 2));
+    std::vector<std::string> wide = {"-sheet:1000", "-scale:8", "-gap:64"};
+    wide.insert(wide.end(), 2800, "w.vxa");
+    wide.push_back("s.png");
+    const run_result r = run("vexa2png", wide, {}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "s.png would be 576064 x 832 pixels, more than 268435456\r\n");
+    EXPECT_FALSE(file_exists(dir.file("s.png")));
 }
 
 // --- img2vexa -sheet ------------------------------------------------------
