@@ -11,7 +11,7 @@ stage=$(pwd)/build/minimal-stage
 rm -rf "$b" "$stage"
 # (X11 is looked for only by the tests, which GoogleTest's absence leaves out.)
 cmake --no-warn-unused-cli -S . -B "$b" -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON \
-    -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$b.log" 2>&1 ||
+    -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DVEXA_PIXBUF_LOADER=OFF >"$b.log" 2>&1 ||
     { cat "$b.log"; exit 1; }
 grep -E "not found|build type" "$b.log"
 grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$b/CMakeCache.txt" || { echo "minimal: not a Release build" >&2; exit 1; }
