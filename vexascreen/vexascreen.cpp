@@ -56,14 +56,15 @@ std::vector<vs_mode> modes()
          "row Y cut into a vexa file, -r reversed; FILE\n"
          "- is standard output"},
         {"load", vs_load, "PICTURE [X Y] [options]",
-         "put a PNG or JPEG on the screen at column X, row Y (default 0 0) with img2vexa's options: at its "
+         "put a picture (any img2vexa reads) on the screen at column X, row Y (default 0 0) with img2vexa's options: at its "
          "own size, a larger one fitted to the screen, or fitted to -size:WxH (up to 640x240)",
-         "a PNG or JPEG put on the screen at column X,\n"
-         "row Y (default 0 0), made as img2vexa makes\n"
-         "it (its options, -tall, -alpha, -map...): at\n"
-         "its own size, a larger one fitted to the\n"
-         "screen, or fitted to -size:WxH (up to\n"
-         "640x240); off the screen's edge not drawn"},
+         "a picture (any img2vexa reads) put on the\n"
+         "screen at column X, row Y (default 0 0),\n"
+         "made as img2vexa makes it (its options,\n"
+         "-tall, -alpha, -map...): at its own size, a\n"
+         "larger one fitted to the screen, or fitted\n"
+         "to -size:WxH (up to 640x240); off the\n"
+         "screen's edge not drawn"},
     };
 }
 

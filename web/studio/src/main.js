@@ -1328,7 +1328,7 @@ function wire() {
     openImport(file, file.name || 'pasted.png');
   });
   window.addEventListener('resize', () => { if (state.zoom === 'fit') renderEditor(); });
-  // Files dropped anywhere on the page: a PNG or JPEG goes to the import, everything else opens.
+  // Files dropped anywhere on the page: a picture goes to the import, everything else opens.
   document.addEventListener('dragover', (e) => {
     if ([...(e.dataTransfer?.types ?? [])].includes('Files')) { e.preventDefault(); e.dataTransfer.dropEffect = 'copy'; }
   });
