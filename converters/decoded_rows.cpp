@@ -5,21 +5,12 @@
 
 #include "read_limits.h"
 
-bool decoded_read_all(const decoded_read_fn& read, const char* name, std::vector<uint8_t>* bytes, read_result* r)
+bool decoded_read_up_to(const decoded_read_fn& read, const char* name, uint8_t* buf, std::size_t want,
+                        std::size_t* have, read_result* r)
 {
-    constexpr std::size_t CHUNK = 1 << 16;
-    bytes->clear();
-    std::size_t have = 0;
-    for (;;) {
-        if (have == bytes->size()) {
-            if (bytes->size() >= READ_MAX_MEMORY) {
-                *r = read_too_much_memory(name);
-                return false;
-            }
-            bytes->resize(bytes->size() + CHUNK);
-        }
+    while (*have < want) {
         errno = 0;
-        const int32_t got = read(bytes->data() + have, static_cast<int32_t>(bytes->size() - have));
+        const int32_t got = read(buf + *have, static_cast<int32_t>(want - *have));
         if (got < 0) {
             const int err = errno;
             *r = read_failed(read_status::cannot_read, name);
@@ -28,7 +19,26 @@ bool decoded_read_all(const decoded_read_fn& read, const char* name, std::vector
         }
         if (got == 0)
             break;
-        have += static_cast<std::size_t>(got);
+        *have += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool decoded_read_all(const decoded_read_fn& read, const char* name, std::vector<uint8_t>* bytes, read_result* r)
+{
+    constexpr std::size_t CHUNK = 1 << 16;
+    bytes->clear();
+    std::size_t have = 0;
+    for (;;) {
+        if (bytes->size() >= READ_MAX_MEMORY) {
+            *r = read_too_much_memory(name);
+            return false;
+        }
+        bytes->resize(bytes->size() + CHUNK);
+        if (!decoded_read_up_to(read, name, bytes->data(), bytes->size(), &have, r))
+            return false;
+        if (have < bytes->size())  // the end
+            break;
     }
     bytes->resize(have);
     return true;

@@ -35,6 +35,12 @@ struct decoded_rows {
     std::function<void(uint32_t y, const uint16_t* rgba)> on_row;
 };
 
+// From read into buf, from *have on, until *have is want or the source
+// ends.  False with *r saying why when a read fails (cannot_read, errno's
+// reason).
+bool decoded_read_up_to(const decoded_read_fn& read, const char* name, uint8_t* buf, std::size_t want,
+                        std::size_t* have, read_result* r);
+
 // The whole of read into *bytes.  False with *r saying why: cannot_read
 // (errno's reason), or too_much_memory past READ_MAX_MEMORY bytes.
 bool decoded_read_all(const decoded_read_fn& read, const char* name, std::vector<uint8_t>* bytes, read_result* r);

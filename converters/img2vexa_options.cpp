@@ -75,17 +75,6 @@ bool parse_gamma(const char* text, int* milli)
     return true;
 }
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Four colours RRGGBB (each perhaps after a #), separated by commas.
 bool parse_map(const char* text, std::array<uint32_t, 4>* map)
 {
@@ -99,7 +88,7 @@ bool parse_map(const char* text, std::array<uint32_t, 4>* map)
             ++p;
         uint32_t rgb = 0;
         for (int k = 0; k < 6; ++k) {
-            const int d = hex_digit(p[k]);
+            const int d = img2vexa_hex_value(p[k]);
             if (d < 0)
                 return false;
             rgb = rgb << 4 | static_cast<uint32_t>(d);

@@ -61,16 +61,6 @@ bool decimal_colour(const std::string& line, bool name_may_follow, uint32_t* rgb
     return true;
 }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // "RRGGBB" or "#RRGGBB", blanks around it allowed.
 bool hex_colour(const std::string& line, uint32_t* rgb)
@@ -84,7 +74,7 @@ bool hex_colour(const std::string& line, uint32_t* rgb)
         return false;
     uint32_t v = 0;
     for (char c : word) {
-        const int d = hex_value(c);
+        const int d = img2vexa_hex_value(c);
         if (d < 0)
             return false;
         v = v << 4 | static_cast<uint32_t>(d);
@@ -96,6 +86,17 @@ bool hex_colour(const std::string& line, uint32_t* rgb)
 std::string not_a_colour(const char* name, std::size_t line) { return std::string(name) + ": line " + std::to_string(line + 1) + " is not a colour"; }
 
 }  // namespace
+
+int img2vexa_hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 bool img2vexa_parse_palette(const std::string& text, const char* name, std::array<uint32_t, 4>* map, std::string* why)
 {

@@ -26,3 +26,7 @@ bool img2vexa_read_palette(const char* path, std::array<uint32_t, 4>* map, std::
 // The same of the file's bytes (text), name standing for the file.
 bool img2vexa_parse_palette(const std::string& text, const char* name, std::array<uint32_t, 4>* map,
                             std::string* why);
+
+// The value of a hexadecimal digit (either case), -1 for any other
+// character: for colours written RRGGBB, here and in -map's list.
+int img2vexa_hex_value(char c);

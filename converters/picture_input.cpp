@@ -2,7 +2,6 @@
 #include "picture_input.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -197,19 +196,8 @@ bool picture_read(const picture_read_fn& read, const char* name, const picture_r
     *r = read_result{};
     head_source source{read};
     // The first bytes, as many as the source gives up to PICTURE_HEAD.
-    while (source.head_n < PICTURE_HEAD) {
-        errno = 0;
-        const int32_t got = read(source.head + source.head_n, static_cast<int32_t>(PICTURE_HEAD - source.head_n));
-        if (got < 0) {
-            const int err = errno;
-            *r = read_failed(read_status::cannot_read, name);
-            r->err = err;
-            return false;
-        }
-        if (got == 0)
-            break;
-        source.head_n += static_cast<std::size_t>(got);
-    }
+    if (!decoded_read_up_to(read, name, source.head, PICTURE_HEAD, &source.head_n, r))
+        return false;
     if (source.head_n == 0) {
         *r = read_failed(read_status::empty, name);
         return false;
