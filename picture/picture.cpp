@@ -24,6 +24,22 @@ uint32_t luma(uint32_t r, uint32_t g, uint32_t b)
     return (2126u * r + 7152u * g + 722u * b + 5000u) / 10000u;
 }
 
+#if VEXA_PICTURE_TABLE_AT_LOAD
+// The WebAssembly module is downloaded whole, and the table is a quarter of
+// its size as data: there it is made once as the module loads (a few
+// milliseconds), the same integers.
+struct linear_table_at_load {
+    std::array<uint32_t, 65536> values;
+    linear_table_at_load()
+    {
+        for (uint32_t g = 0; g < values.size(); ++g)
+            values[g] = picture_linear(g);
+    }
+    uint32_t operator[](std::size_t g) const { return values[g]; }
+    const uint32_t* data() const { return values.data(); }
+};
+const linear_table_at_load LINEAR_TABLE;
+#else
 // picture_linear of every 16-bit grey, made by the compiler: a lookup where
 // a photo's millions of pixels each need one, and no work at the start of a
 // run (made there, it was most of a small picture's instructions).  The
@@ -37,6 +53,7 @@ constexpr std::array<uint32_t, 65536> make_linear_table()
 }
 
 constexpr std::array<uint32_t, 65536> LINEAR_TABLE = make_linear_table();
+#endif
 
 // picture_grey of the 16-bit samples.
 inline uint32_t grey_of(uint32_t r, uint32_t g, uint32_t b, uint32_t a, uint32_t backdrop)
