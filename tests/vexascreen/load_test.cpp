@@ -6,7 +6,9 @@
 
 #include <png.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <span>
 #include <sstream>
 
 #include "converters/png_maker.h"
@@ -100,7 +102,12 @@ TEST(screen_folder, ShowBatDrawsTheScreenThatLoadMakes)
         {1300, 700, {"-fill", "-gamma:1.4"}},
         {1280, 480, {"-dither:atkinson", "-r"}},
     };
-    for (const picture_case& c : cases) {
+    // Each picture is 200 runs of the programs: under a wrapper (valgrind),
+    // which checks their memory and not again their bytes, the first alone,
+    // and the grab of one tile in eleven.
+    const bool wrapped = std::getenv("VEXA_RUN_WRAPPER") != nullptr;
+    const std::size_t count = wrapped ? 1 : std::size(cases);
+    for (const picture_case& c : std::span(cases, count)) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         test_screen shown;
         write_file(shown.file("in.png"), grey_png(c.w, c.h));
@@ -112,14 +119,17 @@ TEST(screen_folder, ShowBatDrawsTheScreenThatLoadMakes)
         const std::vector<tile_place> tiles = run_batch(shown, shown.file("PIC"));
         ASSERT_EQ(tiles.size(), 100u);
         std::vector<bool> covered(640 * 240 / (64 * 24), false);
-        for (const tile_place& t : tiles) {
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            const tile_place& t = tiles[i];
+            const int col = std::stoi(t.x) / 64, row = std::stoi(t.y) / 24;
+            ASSERT_TRUE(std::stoi(t.x) % 64 == 0 && std::stoi(t.y) % 24 == 0 && col < 10 && row < 10) << t.name;
+            covered[static_cast<std::size_t>(row * 10 + col)] = true;
+            if (wrapped && i % 11 != 0)
+                continue;
             const run_result g =
                 run_program(vexascreen_path(), {"vexascreen", "grab", t.x, t.y, "64x24", shown.file("back.vxa")}, shown.env());
             ASSERT_EQ(g.status, 0) << g.err;
             EXPECT_EQ(read_file(shown.file("back.vxa")), read_file(shown.file("PIC/" + t.name))) << t.name;
-            const int col = std::stoi(t.x) / 64, row = std::stoi(t.y) / 24;
-            ASSERT_TRUE(std::stoi(t.x) % 64 == 0 && std::stoi(t.y) % 24 == 0 && col < 10 && row < 10) << t.name;
-            covered[static_cast<std::size_t>(row * 10 + col)] = true;
         }
         EXPECT_EQ(std::count(covered.begin(), covered.end(), true), 100);
 
